@@ -1,0 +1,101 @@
+// The blocktide program: the game, the headless runner and the tools.
+
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "app/GameSetup.h"
+#include "host/Log.h"
+
+namespace {
+
+struct RunOptions {
+    bool headless = false;
+    std::optional<uint64_t> frames;
+    uint64_t seed = 0;
+    std::string scene = "Start";
+    bool listScenes = false;
+    std::string dataDir;
+    std::string configDir;
+    bool summary = false;
+    bool profile = false;
+};
+
+int RunGame(const RunOptions& o) {
+    bt::EngineOptions eo;
+    eo.headless = true;  // the window arrives with the desktop build
+    (void)o.headless;
+    eo.seed = o.seed;
+    eo.profile = o.profile;
+    eo.assetDir = bt::DefaultAssetDir();
+    eo.dataDir = o.dataDir.empty() ? bt::Folders::DefaultDataDir() : bt::Path(o.dataDir);
+    eo.configDir = o.configDir.empty() ? bt::Folders::DefaultConfigDir() : bt::Path(o.configDir);
+    bt::Engine engine(eo);
+    if (std::string err = bt::LoadGameData(engine); !err.empty()) {
+        std::cerr << "blocktide: " << err << "\n";
+        return 1;
+    }
+    if (o.listScenes) {
+        for (const auto& n : engine.Scenes().Names()) std::cout << n << "\n";
+        return 0;
+    }
+    if (!engine.Scenes().Has(o.scene)) {
+        std::cerr << "blocktide: unknown scene '" << o.scene << "'; known scenes:\n";
+        for (const auto& n : engine.Scenes().Names()) std::cerr << "  " << n << "\n";
+        return 2;
+    }
+    if (std::string err = engine.LoadScene(o.scene); !err.empty()) {
+        std::cerr << "blocktide: " << err << "\n";
+        return 1;
+    }
+    uint64_t frames = 0;
+    while (!engine.QuitRequested() && (!o.frames || frames < *o.frames)) {
+        engine.RunFrame();
+        ++frames;
+        if (!engine.FatalError().empty()) {
+            std::cerr << "blocktide: " << engine.FatalError() << "\n";
+            return 1;
+        }
+        // Without a window there is no one to close the game: a run with
+        // no frame limit is an error caught below.
+    }
+    if (o.summary) std::cout << bt::MakeSummary(engine, frames).dump() << std::endl;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Blocktide: a top-down zombie survival shooter."};
+    app.set_help_flag("-h,--help", "Print this help and exit");
+    RunOptions o;
+    app.add_flag("--headless", o.headless, "Run without a window or an audio device");
+    app.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::PositiveNumber);
+    app.add_option("--seed", o.seed, "Seed of the run's random generator (default 0)");
+    app.add_option("--scene", o.scene, "Start in this scene instead of \"Start\"");
+    app.add_flag("--list-scenes", o.listScenes, "Print the registered scene names, one a line");
+    app.add_option("--data-dir", o.dataDir, "Folder for the save file (default: the XDG data folder)");
+    app.add_option("--config-dir", o.configDir, "Folder for the preferences (default: the XDG config folder)");
+    app.add_flag("--summary", o.summary, "Print one JSON object describing the run on exit");
+    app.add_flag("--profile", o.profile, "Add per-phase frame timings to the summary");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "blocktide: " << e.what() << "\n" << app.help();
+        return 2;
+    }
+    if (!o.frames && !o.listScenes) {
+        // The headless build has no way to end the game but a frame limit.
+        if (o.headless) {
+            std::cerr << "blocktide: --headless needs --frames N\n" << app.help();
+            return 2;
+        }
+    }
+    return RunGame(o);
+}

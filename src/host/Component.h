@@ -1,0 +1,92 @@
+#pragma once
+// Behaviour components: the game's logic attached to scene objects. The
+// engine calls the lifecycle moments below; each is a virtual member with an
+// empty default.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "host/Handle.h"
+#include "host/Routine.h"
+
+namespace bt {
+
+class SceneObject;
+class Scene;
+class Transform;
+class Engine;
+
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override = default;
+
+    SceneObject* Owner() const { return m_owner; }
+    Transform& GetTransform() const;
+    Scene& GetScene() const;
+    const std::string& TypeName() const { return m_typeName; }
+
+    bool Enabled() const { return m_enabled; }
+    void SetEnabled(bool enabled);
+    // Enabled and its object active in the hierarchy.
+    bool IsActiveAndEnabled() const;
+    bool HasHadFirstFrame() const { return m_started; }
+
+    // Components on the same object, its children or its parents.
+    template <typename T>
+    T* GetComponent() const;
+    template <typename T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+
+    // Timed routines owned by this component. Starting one runs it up to its
+    // first wait inside this call.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopAllRoutines();
+    void StopRoutine(const RoutineHandle& routine);
+
+    // Scheduled operations: calls the named operation of this component after
+    // the given game seconds. The name must be one of the class's operations.
+    void Invoke(std::string_view operation, float seconds);
+    // Same, with an explicit callable; the name is for the log and IsInvoking.
+    void ScheduleCall(std::string_view name, float seconds, std::function<void()> call);
+    void CancelInvoke();
+    bool IsInvoking() const;
+
+protected:
+    // Lifecycle moments, in the order the engine calls them.
+    friend class Scene;
+    friend class Engine;
+    friend class SceneObject;
+    virtual void OnCreate() {}
+    virtual void OnEnable() {}
+    virtual void OnFirstFrame() {}
+    virtual void OnPhysicsStep() {}
+    virtual void OnFrame() {}
+    virtual void OnLateFrame() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroyed() {}
+    virtual void OnTriggerEntered(SceneObject& /*other*/) {}
+    virtual void OnTriggerExited(SceneObject& /*other*/) {}
+    virtual void OnParticleHit(SceneObject& /*other*/) {}
+    virtual void OnAnimatorMoved() {}
+    virtual void OnSceneLoaded(int /*buildIndex*/) {}
+
+public:
+    // Engine-side entry points for the callbacks raised by the world layer.
+    void RaiseTriggerEntered(SceneObject& other) { OnTriggerEntered(other); }
+    void RaiseTriggerExited(SceneObject& other) { OnTriggerExited(other); }
+    void RaiseParticleHit(SceneObject& other) { OnParticleHit(other); }
+    void RaiseAnimatorMoved() { OnAnimatorMoved(); }
+
+private:
+    SceneObject* m_owner = nullptr;
+    std::string m_typeName;
+    bool m_enabled = true;
+    bool m_created = false;     // OnCreate has run
+    bool m_started = false;     // OnFirstFrame has run
+    bool m_enabledCalled = false;  // between OnEnable and OnDisable
+    bool m_destroyed = false;
+};
+
+}  // namespace bt

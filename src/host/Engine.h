@@ -1,0 +1,155 @@
+#pragma once
+// The engine: owns the scene, time, routines, resources, audio and the
+// platform services, and runs the frame loop (RunFrame).
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host/FileSystem.h"
+#include "host/GameTime.h"
+#include "host/Preferences.h"
+#include "host/Random.h"
+#include "host/Resources.h"
+#include "host/Routine.h"
+#include "host/Scene.h"
+#include "host/SceneRegistry.h"
+#include "host/Template.h"
+#include "host/audio/AudioSystem.h"
+
+namespace bt {
+
+// A subsystem that plugs into fixed places of the frame (physics, navigation,
+// animation, particles, tweens, input, rendering). Every hook is optional.
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual void PollInput() {}
+    virtual void PhysicsStep(float /*stepSeconds*/) {}
+    virtual void AfterPhysicsStep() {}  // deliver contacts and triggers
+    virtual void LateSystems(float /*deltaTime*/, float /*unscaledDeltaTime*/) {}
+    virtual void Render() {}
+    virtual void BeforeSceneUnload() {}
+    virtual void AfterSceneLoad() {}
+};
+
+// The phases of one frame, for the profile.
+enum class FramePhase {
+    BACKGROUND_WORK,
+    INPUT,
+    FIRST_FRAME,
+    PHYSICS,
+    FRAME,
+    ROUTINES,
+    SYSTEMS,
+    LATE_FRAME,
+    END_OF_FRAME,
+    RENDER,
+    COUNT
+};
+const char* FramePhaseName(FramePhase p);
+
+struct EngineOptions {
+    bool headless = true;
+    uint64_t seed = 0;
+    Path dataDir;    // persistent data folder
+    Path configDir;  // preferences
+    Path assetDir;   // data/ of the game
+    bool profile = false;
+    // Real seconds per frame in headless runs.
+    float fixedRealDeltaTime = 1.0f / 60.0f;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineOptions options, std::unique_ptr<AudioDevice> audio = nullptr);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine of this run; null when none exists.
+    static Engine* Current();
+
+    const EngineOptions& Options() const { return m_options; }
+    GameTime& Time() { return m_time; }
+    Scene& GetScene() { return *m_scene; }
+    SceneRegistry& Scenes() { return m_scenes; }
+    TemplateLibrary& Templates() { return m_templates; }
+    Resources& GetResources() { return m_resources; }
+    Random& Rng() { return m_random; }
+    Preferences& Prefs() { return m_prefs; }
+    AudioSystem& Audio() { return *m_audio; }
+    RoutineScheduler& Routines() { return m_routines; }
+    FileSystem& Files() { return *m_files; }
+    void SetFileSystem(FileSystem* fs) { m_files = fs; }
+    // The persistent data folder (created on first use).
+    const Path& PersistentDataPath() const { return m_options.dataDir; }
+
+    void AddSystem(EngineSystem* system) { m_systems.push_back(system); }
+    void RemoveSystem(EngineSystem* system);
+
+    // Loads a scene now (start-up, tests); "" or the error line.
+    std::string LoadScene(const std::string& name);
+    // Starts a background load replacing the current scene.
+    std::shared_ptr<SceneLoad> LoadSceneAsync(const std::string& name);
+
+    // One frame; see Engine.cpp for the order. realSeconds is the real time
+    // since the previous frame (headless runs pass the fixed frame time).
+    void RunFrame(float realSeconds);
+    void RunFrame() { RunFrame(m_options.fixedRealDeltaTime); }
+
+    // Queues work for the main thread (from any thread); run at the start of
+    // the next frame.
+    void PostToMainThread(std::function<void()> work);
+
+    void Quit() { m_quit = true; }
+    bool QuitRequested() const { return m_quit; }
+
+    // Set when a scene load failed on bad data; the program stops on it.
+    const std::string& FatalError() const { return m_fatal; }
+
+    // Summed seconds per phase when profiling.
+    const std::array<double, static_cast<size_t>(FramePhase::COUNT)>& PhaseSeconds() const { return m_phaseSeconds; }
+    uint64_t ProfiledFrames() const { return m_profiledFrames; }
+    // Number of physics steps run so far.
+    uint64_t PhysicsSteps() const { return m_physicsSteps; }
+
+private:
+    void SwitchScene(SceneLoad& load);
+    void AdvanceLoads();
+    std::string BuildScene(const std::string& name, const nlohmann::json* prepared);
+    bool PrepareScene(const std::string& name, nlohmann::json& out, std::string& err);
+    void Mark(FramePhase phase);
+
+    EngineOptions m_options;
+    GameTime m_time;
+    RoutineScheduler m_routines;
+    SceneRegistry m_scenes;
+    TemplateLibrary m_templates;
+    Resources m_resources;
+    Random m_random;
+    Preferences m_prefs;
+    std::unique_ptr<AudioSystem> m_audio;
+    FileSystem* m_files = &FileSystem::Disk();
+    std::unique_ptr<Scene> m_scene;
+    std::vector<EngineSystem*> m_systems;
+    std::vector<std::shared_ptr<SceneLoad>> m_loads;
+    std::mutex m_queueMutex;
+    std::vector<std::function<void()>> m_queue;
+    std::vector<std::function<void()>> m_running;
+    double m_physicsAccumulator = 0.0;
+    uint64_t m_physicsSteps = 0;
+    bool m_quit = false;
+    std::string m_fatal;
+    std::array<double, static_cast<size_t>(FramePhase::COUNT)> m_phaseSeconds{};
+    std::chrono::steady_clock::time_point m_phaseStart;
+    uint64_t m_profiledFrames = 0;
+};
+
+}  // namespace bt

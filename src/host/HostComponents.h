@@ -1,0 +1,7 @@
+#pragma once
+// Registers the engine's own component classes (audio sources, widgets) so
+// data files can name them.
+
+namespace bt {
+void RegisterHostComponents();
+}

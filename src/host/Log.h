@@ -1,0 +1,55 @@
+#pragma once
+// The debug log. Lines go to standard error through spdlog; tests can add a
+// sink to see what was logged. Log lines never change behaviour.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+
+namespace bt {
+
+enum class LogLevel { INFO, WARNING, ERROR };
+
+class Log {
+public:
+    using Sink = std::function<void(LogLevel, std::string_view)>;
+
+    static void Write(LogLevel level, std::string_view line);
+    static void Info(std::string_view line) { Write(LogLevel::INFO, line); }
+    static void Warning(std::string_view line) { Write(LogLevel::WARNING, line); }
+    static void Error(std::string_view line) { Write(LogLevel::ERROR, line); }
+
+    template <typename... Args>
+    static void Infof(fmt::format_string<Args...> f, Args&&... args) {
+        Info(fmt::format(f, std::forward<Args>(args)...));
+    }
+    template <typename... Args>
+    static void Errorf(fmt::format_string<Args...> f, Args&&... args) {
+        Error(fmt::format(f, std::forward<Args>(args)...));
+    }
+
+    // Returns an id for RemoveSink.
+    static int AddSink(Sink sink);
+    static void RemoveSink(int id);
+    // Silences the console output (sinks still receive every line).
+    static void SetConsole(bool on);
+};
+
+// Collects every log line while alive; for tests.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    const std::vector<std::string>& Lines() const { return m_lines; }
+    int Count(std::string_view line) const;
+
+private:
+    int m_id;
+    std::vector<std::string> m_lines;
+};
+
+}  // namespace bt

@@ -1,0 +1,294 @@
+#pragma once
+// Per-class field and operation tables. Scene and template data bind a
+// component's configured fields by name through these tables, buttons name
+// operations, and scheduled operations are called by name.
+//
+//   static void Reflect(Fields<TimeController>& f) {
+//       f.Field("m_slomoLength", &TimeController::m_slomoLength);
+//       f.Operation("Pause", &TimeController::Pause);
+//   }
+//
+// Records (plain structs used as field values) have the same static Reflect.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <variant>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+#include <nlohmann/json.hpp>
+
+#include "host/Handle.h"
+
+namespace bt {
+
+class Component;
+class SceneObject;
+class Template;
+
+using Json = nlohmann::json;
+
+// Resolves references while data is bound onto fresh objects.
+struct BindContext {
+    // Object by path: relative to the template root inside a template, from
+    // the scene's roots inside a scene file.
+    std::function<SceneObject*(std::string_view path)> findObject;
+    std::function<const Template*(std::string_view name)> findTemplate;
+    std::function<std::shared_ptr<void>(std::type_index type, std::string_view name)> findResource;
+};
+
+// Argument of an operation called from data (buttons, toggles, sliders).
+using OpArg = std::variant<std::monostate, bool, int32_t, float, std::string>;
+
+struct FieldInfo {
+    std::string name;
+    // Returns an empty string on success, else the reason.
+    std::function<std::string(void* target, const Json& value, BindContext& ctx)> bind;
+};
+
+struct OperationInfo {
+    std::string name;
+    std::function<void(Component* target, const OpArg& arg)> call;
+};
+
+struct ClassInfo {
+    std::string name;
+    std::type_index type = typeid(void);
+    std::function<std::unique_ptr<Component>()> create;
+    std::vector<FieldInfo> fields;
+    std::vector<OperationInfo> operations;
+    const FieldInfo* FindField(std::string_view n) const;
+    const OperationInfo* FindOperation(std::string_view n) const;
+};
+
+template <typename T>
+struct FieldCodec;
+
+template <typename T>
+class Fields {
+public:
+    explicit Fields(std::vector<FieldInfo>& fields, std::vector<OperationInfo>* ops = nullptr)
+        : m_fields(fields), m_ops(ops) {}
+
+    template <typename M>
+    Fields& Field(std::string name, M T::*member) {
+        m_fields.push_back(FieldInfo{std::move(name), [member](void* target, const Json& v, BindContext& ctx) {
+                                         return FieldCodec<M>::Read(static_cast<T*>(target)->*member, v, ctx);
+                                     }});
+        return *this;
+    }
+
+    Fields& Operation(std::string name, void (T::*fn)()) {
+        if (m_ops) {
+            m_ops->push_back(OperationInfo{std::move(name), [fn](Component* c, const OpArg&) {
+                                               (static_cast<T*>(c)->*fn)();
+                                           }});
+        }
+        return *this;
+    }
+    template <typename A>
+    Fields& Operation(std::string name, void (T::*fn)(A)) {
+        using D = std::decay_t<A>;
+        if (m_ops) {
+            m_ops->push_back(OperationInfo{std::move(name), [fn](Component* c, const OpArg& arg) {
+                                               D value{};
+                                               if (const D* p = std::get_if<D>(&arg)) value = *p;
+                                               (static_cast<T*>(c)->*fn)(value);
+                                           }});
+        }
+        return *this;
+    }
+
+private:
+    std::vector<FieldInfo>& m_fields;
+    std::vector<OperationInfo>* m_ops;
+};
+
+// The registry of component classes that data files may name.
+class ComponentRegistry {
+public:
+    static ComponentRegistry& Global();
+
+    template <typename T>
+    void Register(std::string name) {
+        if (m_byName.count(name)) return;
+        auto info = std::make_unique<ClassInfo>();
+        info->name = name;
+        info->type = typeid(T);
+        info->create = [] { return std::unique_ptr<Component>(new T()); };
+        Fields<T> f(info->fields, &info->operations);
+        T::Reflect(f);
+        m_byType[info->type] = info.get();
+        m_byName[name] = std::move(info);
+    }
+    const ClassInfo* Find(std::string_view name) const;
+    const ClassInfo* Find(std::type_index type) const;
+    std::vector<std::string> Names() const;
+
+private:
+    std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> m_byName;
+    std::map<std::type_index, ClassInfo*> m_byType;
+};
+
+// Binds one JSON object of field values onto a target through a field table;
+// returns "" or "field 'x': reason".
+std::string BindFields(void* target, const std::vector<FieldInfo>& fields, const Json& values, BindContext& ctx);
+
+// ---- codecs ---------------------------------------------------------------
+
+template <typename T, typename = void>
+struct HasReflect : std::false_type {};
+template <typename T>
+struct HasReflect<T, std::void_t<decltype(T::Reflect(std::declval<Fields<T>&>()))>> : std::true_type {};
+
+template <typename T>
+struct FieldCodec {
+    static std::string Read(T& out, const Json& v, BindContext& ctx) {
+        if constexpr (std::is_enum_v<T>) {
+            if (!v.is_number_integer()) return "expected an integer";
+            out = static_cast<T>(v.get<int64_t>());
+            return {};
+        } else if constexpr (HasReflect<T>::value) {
+            if (!v.is_object()) return "expected an object";
+            std::vector<FieldInfo> fields;
+            Fields<T> f(fields);
+            T::Reflect(f);
+            return BindFields(&out, fields, v, ctx);
+        } else {
+            static_assert(sizeof(T) == 0, "no codec for this field type");
+            return {};
+        }
+    }
+};
+
+template <>
+struct FieldCodec<bool> {
+    static std::string Read(bool& out, const Json& v, BindContext&);
+};
+template <>
+struct FieldCodec<int32_t> {
+    static std::string Read(int32_t& out, const Json& v, BindContext&);
+};
+template <>
+struct FieldCodec<float> {
+    static std::string Read(float& out, const Json& v, BindContext&);
+};
+template <>
+struct FieldCodec<double> {
+    static std::string Read(double& out, const Json& v, BindContext&);
+};
+template <>
+struct FieldCodec<std::string> {
+    static std::string Read(std::string& out, const Json& v, BindContext&);
+};
+template <>
+struct FieldCodec<glm::vec2> {
+    static std::string Read(glm::vec2& out, const Json& v, BindContext&);
+};
+template <>
+struct FieldCodec<glm::vec3> {
+    static std::string Read(glm::vec3& out, const Json& v, BindContext&);
+};
+template <>
+struct FieldCodec<glm::vec4> {
+    static std::string Read(glm::vec4& out, const Json& v, BindContext&);
+};
+// Rotations are written as Euler angles in degrees.
+template <>
+struct FieldCodec<glm::quat> {
+    static std::string Read(glm::quat& out, const Json& v, BindContext&);
+};
+// A template by name: "Enemy Walker" or {"template": "Enemy Walker"}.
+template <>
+struct FieldCodec<const Template*> {
+    static std::string Read(const Template*& out, const Json& v, BindContext& ctx);
+};
+// A scene object by path: {"ref": "Canvas/Score"}.
+template <>
+struct FieldCodec<Handle<SceneObject>> {
+    static std::string Read(Handle<SceneObject>& out, const Json& v, BindContext& ctx);
+};
+
+std::string ReadObjectRef(SceneObject*& out, const Json& v, BindContext& ctx);
+
+// A component by the path of its object: {"ref": "Canvas/Score"}; the first
+// component of the field's type on that object.
+template <typename C>
+struct FieldCodec<Handle<C>> {
+    static std::string Read(Handle<C>& out, const Json& v, BindContext& ctx);
+};
+
+// A resource by name, e.g. an audio clip.
+template <typename R>
+struct FieldCodec<std::shared_ptr<const R>> {
+    static std::string Read(std::shared_ptr<const R>& out, const Json& v, BindContext& ctx) {
+        if (v.is_null()) {
+            out.reset();
+            return {};
+        }
+        if (!v.is_string()) return "expected a resource name";
+        auto r = ctx.findResource ? ctx.findResource(typeid(R), v.get<std::string>()) : nullptr;
+        if (!r) return "no resource named '" + v.get<std::string>() + "'";
+        out = std::static_pointer_cast<const R>(r);
+        return {};
+    }
+};
+
+template <typename E>
+struct FieldCodec<std::vector<E>> {
+    static std::string Read(std::vector<E>& out, const Json& v, BindContext& ctx) {
+        if (!v.is_array()) return "expected an array";
+        out.clear();
+        out.resize(v.size());
+        for (size_t i = 0; i < v.size(); ++i) {
+            std::string err = FieldCodec<E>::Read(out[i], v[i], ctx);
+            if (!err.empty()) return "[" + std::to_string(i) + "]: " + err;
+        }
+        return {};
+    }
+};
+
+template <typename E, size_t N>
+struct FieldCodec<std::array<E, N>> {
+    static std::string Read(std::array<E, N>& out, const Json& v, BindContext& ctx) {
+        if (!v.is_array() || v.size() != N) return "expected an array of " + std::to_string(N);
+        for (size_t i = 0; i < N; ++i) {
+            std::string err = FieldCodec<E>::Read(out[i], v[i], ctx);
+            if (!err.empty()) return "[" + std::to_string(i) + "]: " + err;
+        }
+        return {};
+    }
+};
+
+}  // namespace bt
+
+#include "host/SceneObject.h"
+
+namespace bt {
+
+template <typename C>
+std::string FieldCodec<Handle<C>>::Read(Handle<C>& out, const Json& v, BindContext& ctx) {
+    SceneObject* obj = nullptr;
+    std::string err = ReadObjectRef(obj, v, ctx);
+    if (!err.empty()) return err;
+    if (obj == nullptr) {
+        out.Reset();
+        return {};
+    }
+    C* c = obj->GetComponent<C>();
+    if (c == nullptr) return "object '" + obj->Name() + "' has no component of the field's type";
+    out = c;
+    return {};
+}
+
+}  // namespace bt

@@ -1,0 +1,174 @@
+#pragma once
+// Timed routines: C++20 coroutines owned by a component and stepped by the
+// engine once per frame.
+//
+//   Routine Blink() {
+//       co_await WaitSeconds{0.5f};      // game time
+//       co_await WaitRealSeconds{0.5f};  // real time, ignores the time scale
+//       co_await WaitFrame{};            // the next frame
+//       co_await StartRoutine(Other());  // until that routine has finished
+//   }
+//
+// Starting a routine runs it up to its first wait inside the starting call. A
+// routine that waits for another one resumes in the same frame in which the
+// other one finishes. A routine that was stopped never finishes, so whatever
+// waited for it waits until it is stopped itself. Stopping a component's
+// routines, destroying the component or deactivating its object ends them.
+
+#include <coroutine>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/Handle.h"
+
+namespace bt {
+
+class Component;
+class RoutineScheduler;
+struct RoutineState;
+
+struct WaitSeconds {
+    float seconds = 0.0f;
+};
+struct WaitRealSeconds {
+    float seconds = 0.0f;
+};
+struct WaitFrame {};
+
+class RoutineHandle {
+public:
+    RoutineHandle() = default;
+    explicit RoutineHandle(std::shared_ptr<RoutineState> s) : m_state(std::move(s)) {}
+    bool IsDone() const;      // finished normally
+    bool IsRunning() const;   // neither finished nor stopped
+    bool Valid() const { return m_state != nullptr; }
+    const std::shared_ptr<RoutineState>& State() const { return m_state; }
+
+private:
+    std::shared_ptr<RoutineState> m_state;
+};
+
+class Routine {
+public:
+    struct promise_type;
+    using Handle = std::coroutine_handle<promise_type>;
+
+    struct FinalAwaiter {
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(Handle h) noexcept;
+        void await_resume() const noexcept {}
+    };
+
+    struct WaitAwaiter {
+        bool ready;
+        bool await_ready() const noexcept { return ready; }
+        void await_suspend(std::coroutine_handle<>) const noexcept {}
+        void await_resume() const noexcept {}
+    };
+
+    struct promise_type {
+        std::shared_ptr<RoutineState> state;
+        Routine get_return_object();
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        FinalAwaiter final_suspend() noexcept { return {}; }
+        void return_void() noexcept {}
+        void unhandled_exception() noexcept;
+
+        WaitAwaiter await_transform(WaitSeconds w);
+        WaitAwaiter await_transform(WaitRealSeconds w);
+        WaitAwaiter await_transform(WaitFrame w);
+        WaitAwaiter await_transform(const RoutineHandle& other);
+    };
+
+    Routine() = default;
+    explicit Routine(std::shared_ptr<RoutineState> s) : m_state(std::move(s)) {}
+    Routine(Routine&& o) noexcept : m_state(std::move(o.m_state)) {}
+    Routine& operator=(Routine&& o) noexcept;
+    Routine(const Routine&) = delete;
+    Routine& operator=(const Routine&) = delete;
+    ~Routine();  // destroys a routine that was never started
+
+    std::shared_ptr<RoutineState> Release() { return std::move(m_state); }
+
+private:
+    std::shared_ptr<RoutineState> m_state;
+};
+
+enum class RoutineWait { NONE, GAME_SECONDS, REAL_SECONDS, FRAME, ROUTINE };
+
+struct RoutineState {
+    Routine::Handle handle;
+    RoutineScheduler* scheduler = nullptr;
+    Component* owner = nullptr;
+    Handle<Component> ownerHandle;
+    RoutineWait wait = RoutineWait::NONE;
+    double waitUntil = 0.0;
+    uint64_t waitFrame = 0;
+    std::shared_ptr<RoutineState> awaited;
+    std::vector<RoutineState*> waiters;
+    bool finished = false;
+    bool stopped = false;
+    int running = 0;
+
+    void DestroyFrame();
+    ~RoutineState();
+};
+
+// Steps routines and scheduled operations. One per engine.
+class RoutineScheduler {
+public:
+    RoutineScheduler();
+    ~RoutineScheduler();
+
+    // Clock the waits compare against; set by the engine every frame.
+    void SetClock(uint64_t frame, double gameTime, double realTime) {
+        m_frame = frame;
+        m_gameTime = gameTime;
+        m_realTime = realTime;
+    }
+    uint64_t Frame() const { return m_frame; }
+    double GameTime() const { return m_gameTime; }
+    double RealTime() const { return m_realTime; }
+
+    RoutineHandle Start(Component* owner, Routine routine);
+    void Stop(const std::shared_ptr<RoutineState>& state);
+    void StopAll(const Component* owner);
+    int RunningCount(const Component* owner) const;
+
+    void Schedule(Component* owner, std::string name, float seconds, std::function<void()> call);
+    void CancelAll(const Component* owner);
+    bool IsInvoking(const Component* owner) const;
+
+    // Resumes every routine whose wait is over, then runs due operations.
+    void Tick();
+    // Drops everything (engine shutdown).
+    void Clear();
+    size_t LiveRoutines() const { return m_routines.size(); }
+
+    static void Resume(RoutineState& s);
+
+private:
+    bool Ready(const RoutineState& s) const;
+    void Compact();
+
+    struct Invocation {
+        Component* owner;
+        Handle<Component> ownerHandle;
+        std::string name;
+        double due;
+        std::function<void()> call;
+        bool cancelled;
+    };
+
+    std::vector<std::shared_ptr<RoutineState>> m_routines;
+    std::vector<Invocation> m_invocations;
+    uint64_t m_frame = 0;
+    double m_gameTime = 0.0;
+    double m_realTime = 0.0;
+    bool m_ticking = false;
+};
+
+}  // namespace bt

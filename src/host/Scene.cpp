@@ -1,0 +1,591 @@
+#include "host/Scene.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "host/Engine.h"
+#include "host/Layers.h"
+#include "host/Log.h"
+#include "host/Resources.h"
+#include "host/Template.h"
+
+namespace bt {
+
+struct BuildState {
+    std::string file;
+    struct Bind {
+        Component* component;
+        const nlohmann::json* fields;
+        std::string where;
+        std::shared_ptr<BindContext> ctx;
+    };
+    std::vector<Bind> binds;
+    std::vector<SceneObject*> created;
+    std::shared_ptr<BindContext> ctx;
+    int depth = 0;
+};
+
+Scene::Scene(Engine* engine) : m_engine(engine) {
+    m_components.reserve(4096);
+    m_pendingFirstFrame.reserve(1024);
+}
+
+Scene::~Scene() { DestroyAll(); }
+
+SceneObject* Scene::CreateObject(std::string name, Transform* parent) {
+    auto obj = std::make_unique<SceneObject>(this, std::move(name));
+    SceneObject* raw = obj.get();
+    raw->m_id = m_nextId++;
+    m_objects.push_back(std::move(obj));
+    if (parent != nullptr) raw->GetTransform().SetParent(parent, false);
+    return raw;
+}
+
+void Scene::OnComponentAttached(Component* c) {
+    m_components.push_back(c);
+    if (m_building > 0) {
+        m_builtComponents.push_back(c);
+        return;
+    }
+    if (c->Owner()->ActiveInHierarchy()) Activate(c);
+}
+
+void Scene::Activate(Component* c) {
+    if (m_building > 0 || c->m_destroyed) return;
+    if (!c->m_created) {
+        c->m_created = true;
+        c->OnCreate();
+        if (c->m_destroyed || !c->Owner()->ActiveInHierarchy()) return;
+    }
+    if (c->m_enabled && !c->m_enabledCalled) {
+        c->m_enabledCalled = true;
+        c->OnEnable();
+        if (!c->m_started && std::find(m_pendingFirstFrame.begin(), m_pendingFirstFrame.end(), c) ==
+                                 m_pendingFirstFrame.end()) {
+            m_pendingFirstFrame.push_back(c);
+        }
+    }
+}
+
+void Scene::Deactivate(Component* c, bool objectDeactivated) {
+    if (c->m_enabledCalled) {
+        c->m_enabledCalled = false;
+        c->OnDisable();
+    }
+    if (objectDeactivated) m_engine->Routines().StopAll(c);
+}
+
+void Scene::OnActiveChanged(SceneObject* obj, bool nowActive) {
+    // Index loop: a callback may add components to the object.
+    for (size_t i = 0; i < obj->m_components.size(); ++i) {
+        Component* c = obj->m_components[i].get();
+        if (nowActive) {
+            if (!obj->ActiveInHierarchy()) break;
+            Activate(c);
+        } else {
+            Deactivate(c, true);
+        }
+    }
+}
+
+void Scene::OnEnabledChanged(Component* c) {
+    if (!c->Owner()->ActiveInHierarchy()) return;
+    if (c->m_enabled) {
+        Activate(c);
+    } else {
+        Deactivate(c, false);
+    }
+}
+
+// ---- building from data -----------------------------------------------------
+
+namespace {
+
+std::string ObjPath(const std::string& parentPath, const std::string& name) {
+    return parentPath.empty() ? name : parentPath + "/" + name;
+}
+
+std::string ReadPlacement(SceneObject* obj, const nlohmann::json& j) {
+    auto vec = [&](const char* key, glm::vec3& out) -> std::string {
+        if (!j.contains(key)) return {};
+        const auto& v = j[key];
+        if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number()) {
+            return std::string("'") + key + "': expected an array of 3 numbers";
+        }
+        out = glm::vec3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+        return {};
+    };
+    glm::vec3 p(0.0f), r(0.0f), s(1.0f);
+    std::string err = vec("position", p);
+    if (err.empty()) err = vec("rotation", r);
+    if (err.empty()) err = vec("scale", s);
+    if (!err.empty()) return err;
+    Transform& t = obj->GetTransform();
+    if (j.contains("position")) t.SetLocalPosition(p);
+    if (j.contains("rotation")) t.SetLocalRotation(EulerDegrees(r));
+    if (j.contains("scale")) t.SetLocalScale(s);
+    return {};
+}
+
+const char* const OBJECT_KEYS[] = {"name",     "tag",        "layer",    "active",   "position", "rotation",
+                                   "scale",    "persistent", "components", "children", "template"};
+
+}  // namespace
+
+SceneObject* Scene::BuildObject(const nlohmann::json& j, Transform* parent, const std::string& parentPath,
+                                BuildState& st, std::string& err) {
+    if (!j.is_object()) {
+        err = st.file + ": object under '" + parentPath + "': expected a JSON object";
+        return nullptr;
+    }
+    if (++st.depth > 64) {
+        err = st.file + ": objects nested too deeply under '" + parentPath + "'";
+        return nullptr;
+    }
+    for (const auto& [key, v] : j.items()) {
+        if (std::find(std::begin(OBJECT_KEYS), std::end(OBJECT_KEYS), key) == std::end(OBJECT_KEYS)) {
+            err = st.file + ": object under '" + parentPath + "': unknown key '" + key + "'";
+            return nullptr;
+        }
+    }
+    std::string name = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "";
+    const std::string where = st.file + ": object '" + ObjPath(parentPath, name) + "'";
+
+    SceneObject* obj = nullptr;
+    std::string childPathBase;
+    if (j.contains("template")) {
+        if (!j["template"].is_string()) {
+            err = where + ": 'template': expected a template name";
+            return nullptr;
+        }
+        const std::string tname = j["template"].get<std::string>();
+        const Template* t = m_engine->Templates().Find(tname);
+        if (t == nullptr) {
+            err = where + ": no template named '" + tname + "'";
+            return nullptr;
+        }
+        // The instance gets a build state of its own: its references are
+        // relative to its root.
+        BuildState inner;
+        inner.file = t->File();
+        auto ctx = std::make_shared<BindContext>(*st.ctx);
+        inner.ctx = ctx;
+        obj = BuildObject(t->Root(), parent, "", inner, err);
+        for (auto* o : inner.created) st.created.push_back(o);
+        if (obj == nullptr) return nullptr;
+        SceneObject* root = obj;
+        ctx->findObject = [root](std::string_view path) -> SceneObject* {
+            if (path.empty() || path == ".") return root;
+            Transform* t2 = root->GetTransform().Find(path);
+            return t2 ? t2->Owner() : nullptr;
+        };
+        for (auto& b : inner.binds) st.binds.push_back(std::move(b));
+        if (!name.empty()) obj->SetName(name);
+    } else {
+        if (name.empty()) {
+            err = st.file + ": object under '" + parentPath + "': needs a \"name\"";
+            return nullptr;
+        }
+        obj = CreateObject(name, parent);
+        st.created.push_back(obj);
+    }
+
+    if (j.contains("tag")) {
+        if (!j["tag"].is_string()) {
+            err = where + ": 'tag': expected a string";
+            return nullptr;
+        }
+        obj->SetTag(j["tag"].get<std::string>());
+    }
+    if (j.contains("layer")) {
+        const auto& l = j["layer"];
+        int layer = l.is_string() ? Layers::NameToLayer(l.get<std::string>()) : l.is_number_integer() ? l.get<int>() : -1;
+        if (layer < 0 || layer >= Layers::COUNT) {
+            err = where + ": 'layer': unknown layer " + l.dump();
+            return nullptr;
+        }
+        obj->SetLayer(layer);
+    }
+    std::string perr = ReadPlacement(obj, j);
+    if (!perr.empty()) {
+        err = where + ": " + perr;
+        return nullptr;
+    }
+    if (j.contains("persistent")) {
+        if (!j["persistent"].is_boolean()) {
+            err = where + ": 'persistent': expected true or false";
+            return nullptr;
+        }
+        if (j["persistent"].get<bool>()) obj->m_persistent = true;
+    }
+    if (j.contains("components")) {
+        if (!j["components"].is_array()) {
+            err = where + ": 'components': expected an array";
+            return nullptr;
+        }
+        for (const auto& cj : j["components"]) {
+            if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
+                err = where + ": a component needs a \"type\"";
+                return nullptr;
+            }
+            const std::string type = cj["type"].get<std::string>();
+            const std::string cwhere = where + " component '" + type + "'";
+            for (const auto& [key, v] : cj.items()) {
+                if (key != "type" && key != "fields" && key != "enabled") {
+                    err = cwhere + ": unknown key '" + key + "'";
+                    return nullptr;
+                }
+            }
+            const ClassInfo* info = ComponentRegistry::Global().Find(type);
+            if (info == nullptr) {
+                err = cwhere + ": unknown component type";
+                return nullptr;
+            }
+            // On a template instance a listed component overrides the fields
+            // of the one the template already has.
+            Component* c = nullptr;
+            if (j.contains("template")) {
+                for (const auto& existing : obj->Components()) {
+                    if (existing->TypeName() == type) {
+                        c = existing.get();
+                        break;
+                    }
+                }
+            }
+            if (c == nullptr) c = obj->AttachComponent(info->create(), type);
+            if (cj.contains("enabled")) {
+                if (!cj["enabled"].is_boolean()) {
+                    err = cwhere + ": 'enabled': expected true or false";
+                    return nullptr;
+                }
+                c->m_enabled = cj["enabled"].get<bool>();
+            }
+            if (cj.contains("fields")) st.binds.push_back({c, &cj["fields"], cwhere, st.ctx});
+        }
+    }
+    if (j.contains("children")) {
+        if (!j["children"].is_array()) {
+            err = where + ": 'children': expected an array";
+            return nullptr;
+        }
+        const std::string path = ObjPath(parentPath, obj->Name());
+        for (const auto& child : j["children"]) {
+            if (BuildObject(child, &obj->GetTransform(), path, st, err) == nullptr) return nullptr;
+        }
+    }
+    if (j.contains("active")) {
+        if (!j["active"].is_boolean()) {
+            err = where + ": 'active': expected true or false";
+            return nullptr;
+        }
+        obj->SetActive(j["active"].get<bool>());
+    }
+    --st.depth;
+    return obj;
+}
+
+std::string Scene::BuildFromJson(const nlohmann::json& objects, const std::string& file,
+                                 std::vector<SceneObject*>* roots) {
+    if (!objects.is_array()) return file + ": \"objects\" must be an array";
+    BuildState st;
+    st.file = file;
+    st.ctx = std::make_shared<BindContext>();
+    std::vector<SceneObject*> built;
+    st.ctx->findObject = [&built](std::string_view path) -> SceneObject* {
+        const size_t slash = path.find('/');
+        const std::string_view head = path.substr(0, slash);
+        for (SceneObject* r : built) {
+            if (r->Name() != head) continue;
+            if (slash == std::string_view::npos) return r;
+            Transform* t = r->GetTransform().Find(path.substr(slash + 1));
+            if (t != nullptr) return t->Owner();
+        }
+        return nullptr;
+    };
+    st.ctx->findTemplate = [this](std::string_view n) { return m_engine->Templates().Find(n); };
+    st.ctx->findResource = [this](std::type_index type, std::string_view n) {
+        return m_engine->GetResources().LoadAny(type, n);
+    };
+    ++m_building;
+    std::string err;
+    for (const auto& j : objects) {
+        SceneObject* r = BuildObject(j, nullptr, "", st, err);
+        if (r == nullptr) break;
+        built.push_back(r);
+    }
+    if (err.empty()) {
+        for (auto& b : st.binds) {
+            // Template-instance contexts inherit the template and resource lookups.
+            std::string ferr = BindFields(b.component, ComponentRegistry::Global().Find(b.component->TypeName())->fields,
+                                          *b.fields, *b.ctx);
+            if (!ferr.empty()) {
+                err = b.where + " " + ferr;
+                break;
+            }
+        }
+    }
+    --m_building;
+    std::vector<Component*> toActivate;
+    toActivate.swap(m_builtComponents);
+    if (!err.empty()) {
+        for (SceneObject* o : st.created) {
+            if (o->GetTransform().Parent() == nullptr) DestroyObjectNow(o);
+        }
+        return err;
+    }
+    for (Component* c : toActivate) {
+        if (c->Owner()->ActiveInHierarchy()) Activate(c);
+    }
+    if (roots != nullptr) *roots = built;
+    return {};
+}
+
+SceneObject* Scene::BuildTree(const nlohmann::json& j, Transform* parent, const std::string& file,
+                              const glm::vec3* position, const glm::quat* rotation, std::string& err) {
+    BuildState st;
+    st.file = file;
+    auto ctx = std::make_shared<BindContext>();
+    st.ctx = ctx;
+    ctx->findTemplate = [this](std::string_view n) { return m_engine->Templates().Find(n); };
+    ctx->findResource = [this](std::type_index type, std::string_view n) {
+        return m_engine->GetResources().LoadAny(type, n);
+    };
+    ++m_building;
+    SceneObject* root = BuildObject(j, parent, "", st, err);
+    if (root != nullptr) {
+        ctx->findObject = [root](std::string_view path) -> SceneObject* {
+            if (path.empty() || path == ".") return root;
+            Transform* t = root->GetTransform().Find(path);
+            return t ? t->Owner() : nullptr;
+        };
+        if (position != nullptr) root->GetTransform().SetPosition(*position);
+        if (rotation != nullptr) root->GetTransform().SetRotation(*rotation);
+        for (auto& b : st.binds) {
+            std::string ferr = BindFields(b.component, ComponentRegistry::Global().Find(b.component->TypeName())->fields,
+                                          *b.fields, *b.ctx);
+            if (!ferr.empty()) {
+                err = b.where + " " + ferr;
+                break;
+            }
+        }
+    }
+    --m_building;
+    std::vector<Component*> toActivate;
+    toActivate.swap(m_builtComponents);
+    if (!err.empty()) {
+        for (SceneObject* o : st.created) {
+            if (o->GetTransform().Parent() == nullptr || o->GetTransform().Parent() == parent) DestroyObjectNow(o);
+        }
+        return nullptr;
+    }
+    for (Component* c : toActivate) {
+        if (c->Owner()->ActiveInHierarchy()) Activate(c);
+    }
+    return root;
+}
+
+SceneObject* Scene::Instantiate(const Template& t, const glm::vec3& position, const glm::quat& rotation,
+                                Transform* parent) {
+    std::string err;
+    SceneObject* root = BuildTree(t.Root(), parent, t.File(), &position, &rotation, err);
+    if (root == nullptr) {
+        // Templates are validated when they load; this is a data fault.
+        Log::Error("cannot instantiate template '" + t.Name() + "': " + err);
+    }
+    return root;
+}
+
+// ---- destruction ----------------------------------------------------------
+
+void Scene::Destroy(SceneObject* obj) {
+    if (obj == nullptr || obj->m_destroyed) return;
+    if (std::find(m_toDestroy.begin(), m_toDestroy.end(), obj) == m_toDestroy.end()) m_toDestroy.push_back(obj);
+}
+
+void Scene::Destroy(Component* c) {
+    if (c == nullptr || c->m_destroyed) return;
+    m_componentsToDestroy.push_back(c);
+}
+
+void Scene::DestroyImmediate(SceneObject* obj) {
+    if (obj == nullptr || obj->m_destroyed) return;
+    DestroyObjectNow(obj);
+}
+
+void Scene::DestroyImmediate(Component* c) {
+    if (c == nullptr || c->m_destroyed) return;
+    DestroyComponentNow(c);
+}
+
+void Scene::DestroyComponentNow(Component* c) {
+    if (c->m_destroyed) return;
+    Deactivate(c, true);
+    c->m_destroyed = true;
+    if (c->m_created) c->OnDestroyed();
+    m_engine->Routines().StopAll(c);
+    m_engine->Routines().CancelAll(c);
+    c->MarkDead();
+    SceneObject* owner = c->Owner();
+    auto& list = owner->m_components;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->get() == c) {
+            m_graveyard.push_back(std::move(*it));
+            list.erase(it);
+            break;
+        }
+    }
+}
+
+void Scene::DestroyObjectNow(SceneObject* obj) {
+    if (obj->m_destroyed) return;
+    obj->m_destroyed = true;
+    // Children first, deepest first.
+    while (!obj->GetTransform().Children().empty()) {
+        SceneObject* child = obj->GetTransform().Children().back()->Owner();
+        DestroyObjectNow(child);
+    }
+    while (!obj->m_components.empty()) DestroyComponentNow(obj->m_components.back().get());
+    if (Transform* p = obj->GetTransform().Parent()) p->DetachChild(&obj->GetTransform());
+    obj->GetTransform().m_parent = nullptr;
+    obj->MarkDead();
+    for (auto it = m_objects.begin(); it != m_objects.end(); ++it) {
+        if (it->get() == obj) {
+            m_objectGraveyard.push_back(std::move(*it));
+            m_objects.erase(it);
+            break;
+        }
+    }
+}
+
+void Scene::MarkPersistent(SceneObject* obj) {
+    if (obj == nullptr) return;
+    obj->GetTransform().Root()->Owner()->m_persistent = true;
+}
+
+void Scene::FlushDestroyed() {
+    // Destroying can queue more destruction; loop until settled.
+    while (!m_toDestroy.empty() || !m_componentsToDestroy.empty()) {
+        std::vector<Component*> comps;
+        comps.swap(m_componentsToDestroy);
+        for (Component* c : comps) DestroyComponentNow(c);
+        std::vector<SceneObject*> objs;
+        objs.swap(m_toDestroy);
+        for (SceneObject* o : objs) DestroyObjectNow(o);
+    }
+    if (m_graveyard.empty() && m_objectGraveyard.empty()) return;
+    std::erase_if(m_components, [](Component* c) { return c->m_destroyed; });
+    std::erase_if(m_pendingFirstFrame, [](Component* c) { return c->m_destroyed; });
+    m_graveyard.clear();
+    m_objectGraveyard.clear();
+}
+
+void Scene::UnloadNonPersistent() {
+    std::vector<SceneObject*> roots;
+    for (const auto& o : m_objects) {
+        if (o->GetTransform().Parent() == nullptr && !o->m_persistent) roots.push_back(o.get());
+    }
+    for (SceneObject* r : roots) DestroyObjectNow(r);
+    m_toDestroy.clear();
+    m_componentsToDestroy.erase(std::remove_if(m_componentsToDestroy.begin(), m_componentsToDestroy.end(),
+                                               [](Component* c) { return c->m_destroyed; }),
+                                m_componentsToDestroy.end());
+    FlushDestroyed();
+}
+
+void Scene::DestroyAll() {
+    std::vector<SceneObject*> roots;
+    for (const auto& o : m_objects) {
+        if (o->GetTransform().Parent() == nullptr) roots.push_back(o.get());
+    }
+    for (SceneObject* r : roots) DestroyObjectNow(r);
+    m_toDestroy.clear();
+    m_componentsToDestroy.clear();
+    FlushDestroyed();
+}
+
+// ---- per-frame dispatch ---------------------------------------------------
+
+void Scene::RunFirstFrames() {
+    // Components that become ready during this pass get their step too.
+    size_t keep = 0;
+    for (size_t i = 0; i < m_pendingFirstFrame.size(); ++i) {
+        Component* c = m_pendingFirstFrame[i];
+        if (c->m_destroyed || c->m_started) continue;
+        if (!c->IsActiveAndEnabled()) {
+            m_pendingFirstFrame[keep++] = c;
+            continue;
+        }
+        c->m_started = true;
+        c->OnFirstFrame();
+    }
+    m_pendingFirstFrame.resize(keep);
+}
+
+void Scene::RunPhysicsStep() {
+    const size_t n = m_components.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = m_components[i];
+        if (c->m_started && c->IsActiveAndEnabled()) c->OnPhysicsStep();
+    }
+}
+
+void Scene::RunFrame() {
+    const size_t n = m_components.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = m_components[i];
+        if (c->m_started && c->IsActiveAndEnabled()) c->OnFrame();
+    }
+}
+
+void Scene::RunLateFrame() {
+    const size_t n = m_components.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = m_components[i];
+        if (c->m_started && c->IsActiveAndEnabled()) c->OnLateFrame();
+    }
+}
+
+void Scene::NotifySceneLoaded() {
+    const size_t n = m_components.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = m_components[i];
+        if (!c->m_destroyed && c->m_created) c->OnSceneLoaded(m_buildIndex);
+    }
+}
+
+// ---- finding --------------------------------------------------------------
+
+SceneObject* Scene::FindWithTag(std::string_view tag) const {
+    for (const auto& o : m_objects) {
+        if (!o->m_destroyed && o->ActiveInHierarchy() && o->Tag() == tag) return o.get();
+    }
+    return nullptr;
+}
+
+void Scene::FindObjectsWithTag(std::string_view tag, std::vector<SceneObject*>& out) const {
+    for (const auto& o : m_objects) {
+        if (!o->m_destroyed && o->ActiveInHierarchy() && o->Tag() == tag) out.push_back(o.get());
+    }
+}
+
+SceneObject* Scene::Find(std::string_view name) const {
+    for (const auto& o : m_objects) {
+        if (!o->m_destroyed && o->ActiveInHierarchy() && o->Name() == name) return o.get();
+    }
+    return nullptr;
+}
+
+SceneObject* Scene::FindByPath(std::string_view path) const {
+    const size_t slash = path.find('/');
+    const std::string_view head = path.substr(0, slash);
+    for (const auto& o : m_objects) {
+        if (o->m_destroyed || o->GetTransform().Parent() != nullptr || o->Name() != head) continue;
+        if (slash == std::string_view::npos) return o.get();
+        if (Transform* t = o->GetTransform().Find(path.substr(slash + 1))) return t->Owner();
+    }
+    return nullptr;
+}
+
+size_t Scene::ObjectCount() const { return m_objects.size(); }
+
+}  // namespace bt

@@ -1,0 +1,206 @@
+// Lifecycle order, activation, destruction and handles.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestEngine.h"
+#include "host/Scene.h"
+
+namespace bt {
+namespace {
+
+std::vector<std::string>* g_log = nullptr;
+
+// Records every lifecycle moment with the object's name.
+class Probe : public Component {
+public:
+    static void Reflect(Fields<Probe>&) {}
+    std::string Tag() const { return Owner()->Name(); }
+    void Rec(const char* what) {
+        if (g_log) g_log->push_back(Tag() + ":" + what);
+    }
+    std::function<void(Probe&)> onFirstFrame;
+    std::function<void(Probe&)> onFrame;
+
+protected:
+    void OnCreate() override { Rec("create"); }
+    void OnEnable() override { Rec("enable"); }
+    void OnFirstFrame() override {
+        Rec("first");
+        if (onFirstFrame) onFirstFrame(*this);
+    }
+    void OnPhysicsStep() override { Rec("physics"); }
+    void OnFrame() override {
+        Rec("frame");
+        if (onFrame) onFrame(*this);
+    }
+    void OnLateFrame() override { Rec("late"); }
+    void OnDisable() override { Rec("disable"); }
+    void OnDestroyed() override { Rec("destroyed"); }
+    void OnSceneLoaded(int) override { Rec("loaded"); }
+};
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    void SetUp() override { g_log = &log; }
+    void TearDown() override { g_log = nullptr; }
+    std::vector<std::string> log;
+    test::TestEngine e;
+};
+
+TEST_F(LifecycleTest, OneFrameRunsTheMomentsInOrder) {
+    e->Time().SetFixedDeltaTime(1.0f / 60.0f);
+    SceneObject* a = e.GetScene().CreateObject("a");
+    a->AddComponent<Probe>();
+    EXPECT_EQ(log, (std::vector<std::string>{"a:create", "a:enable"}));
+    log.clear();
+    e.Frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:first", "a:physics", "a:frame", "a:late"}));
+    log.clear();
+    e.Frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:physics", "a:frame", "a:late"}));
+}
+
+TEST_F(LifecycleTest, InactiveObjectWaitsForActivationBeforeCreation) {
+    SceneObject* a = e.GetScene().CreateObject("a");
+    a->SetActive(false);
+    a->AddComponent<Probe>();
+    e.Frames(2);
+    EXPECT_TRUE(log.empty());
+    a->SetActive(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:create", "a:enable"}));
+    a->SetActive(false);
+    a->SetActive(true);
+    e.Frames(1);
+    // Created once; first frame once, on the first frame it is active.
+    EXPECT_EQ(std::count(log.begin(), log.end(), "a:create"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "a:first"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "a:disable"), 1);
+}
+
+TEST_F(LifecycleTest, DeactivatingAParentDisablesChildrenAndSkipsTheirFrames) {
+    SceneObject* p = e.GetScene().CreateObject("p");
+    SceneObject* c = e.GetScene().CreateObject("c", &p->GetTransform());
+    c->AddComponent<Probe>();
+    e.Frames(1);
+    log.clear();
+    p->SetActive(false);
+    EXPECT_FALSE(c->ActiveInHierarchy());
+    EXPECT_TRUE(c->ActiveSelf());
+    e.Frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"c:disable"}));
+}
+
+TEST_F(LifecycleTest, ObjectsMadeDuringAFrameStartOnTheNextFrame) {
+    e->Time().SetFixedDeltaTime(1.0f / 60.0f);
+    SceneObject* a = e.GetScene().CreateObject("a");
+    auto* p = a->AddComponent<Probe>();
+    bool made = false;
+    p->onFrame = [&](Probe& self) {
+        if (made) return;
+        made = true;
+        self.GetScene().CreateObject("b")->AddComponent<Probe>();
+    };
+    e.Frames(1);
+    // b is created inside a's frame step but gets no frame step of its own yet.
+    EXPECT_EQ(log, (std::vector<std::string>{"a:create", "a:enable", "a:first", "a:physics", "a:frame",
+                                             "b:create", "b:enable", "a:late"}));
+    log.clear();
+    e.Frames(1);
+    EXPECT_EQ(log[0], "b:first");
+}
+
+TEST_F(LifecycleTest, DestructionIsDeferredAndHandlesEmpty) {
+    SceneObject* a = e.GetScene().CreateObject("a");
+    SceneObject* child = e.GetScene().CreateObject("child", &a->GetTransform());
+    auto* probe = child->AddComponent<Probe>();
+    Handle<SceneObject> ha = a;
+    Handle<Probe> hp = probe;
+    e.Frames(1);
+    log.clear();
+    e.GetScene().Destroy(a);
+    EXPECT_TRUE(ha);
+    EXPECT_TRUE(log.empty());
+    e.Frames(1);
+    EXPECT_FALSE(ha);
+    EXPECT_FALSE(hp);
+    // The child's frame still ran in the frame of the request.
+    EXPECT_EQ(log, (std::vector<std::string>{"child:physics", "child:frame", "child:late", "child:disable",
+                                             "child:destroyed"}));
+}
+
+TEST_F(LifecycleTest, FindingByTypeTagAndName) {
+    SceneObject* a = e.GetScene().CreateObject("a");
+    a->SetTag("Player");
+    SceneObject* b = e.GetScene().CreateObject("b", &a->GetTransform());
+    auto* probe = b->AddComponent<Probe>();
+    EXPECT_EQ(e.GetScene().FindWithTag("Player"), a);
+    EXPECT_EQ(e.GetScene().Find("b"), b);
+    EXPECT_EQ(e.GetScene().FindObjectOfType<Probe>(), probe);
+    EXPECT_EQ(a->GetComponentInChildren<Probe>(), probe);
+    EXPECT_EQ(b->GetComponentInParent<Probe>(), probe);
+    b->SetActive(false);
+    EXPECT_EQ(e.GetScene().FindObjectOfType<Probe>(), nullptr);
+    EXPECT_EQ(e.GetScene().FindObjectOfType<Probe>(true), probe);
+    EXPECT_EQ(a->GetComponentInChildren<Probe>(), nullptr);
+    EXPECT_EQ(a->GetComponentInChildren<Probe>(true), probe);
+    EXPECT_EQ(e.GetScene().Find("b"), nullptr);
+}
+
+TEST_F(LifecycleTest, SceneLoadKeepsPersistentObjectsAndTellsEveryone) {
+    e->Scenes().RegisterBuilder("One", [](Scene& s) {
+        s.CreateObject("one")->AddComponent<Probe>();
+        return std::string();
+    });
+    e->Scenes().RegisterBuilder("Two", [](Scene& s) {
+        s.CreateObject("two")->AddComponent<Probe>();
+        return std::string();
+    });
+    ASSERT_EQ(e->LoadScene("One"), "");
+    SceneObject* keeper = e.GetScene().CreateObject("keeper");
+    keeper->AddComponent<Probe>();
+    e.GetScene().MarkPersistent(keeper);
+    e.Frames(1);
+    log.clear();
+    auto load = e->LoadSceneAsync("Two");
+    load->allowSceneActivation = false;
+    for (int i = 0; i < 10; ++i) e.Frames(1);
+    EXPECT_FLOAT_EQ(load->Progress(), 0.9f);
+    EXPECT_FALSE(load->IsDone());
+    EXPECT_NE(e.GetScene().Find("one"), nullptr);
+    log.clear();
+    load->allowSceneActivation = true;
+    e.Frames(1);
+    EXPECT_TRUE(load->IsDone());
+    EXPECT_EQ(e.GetScene().Name(), "Two");
+    EXPECT_EQ(e.GetScene().Find("one"), nullptr);
+    EXPECT_NE(e.GetScene().Find("keeper"), nullptr);
+    // Old objects go, new ones are created, then everyone hears of the load;
+    // first frames come after that.
+    const std::vector<std::string> tail(log.end() - 6, log.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"one:disable", "one:destroyed", "two:create", "two:enable",
+                                              "keeper:loaded", "two:loaded"}));
+    log.clear();
+    e.Frames(1);
+    EXPECT_EQ(log.front(), "two:first");
+}
+
+TEST_F(LifecycleTest, TransformPlacementFollowsParents) {
+    SceneObject* p = e.GetScene().CreateObject("p");
+    SceneObject* c = e.GetScene().CreateObject("c", &p->GetTransform());
+    p->GetTransform().SetPosition({10, 0, 0});
+    p->GetTransform().SetRotation(EulerDegrees({0, 90, 0}));
+    c->GetTransform().SetLocalPosition({0, 0, 1});
+    const glm::vec3 w = c->GetTransform().Position();
+    EXPECT_NEAR(w.x, 11.0f, 1e-5f);
+    EXPECT_NEAR(w.z, 0.0f, 1e-5f);
+    // Re-parenting to the root keeps the world placement.
+    c->GetTransform().SetParent(nullptr, true);
+    EXPECT_NEAR(c->GetTransform().Position().x, 11.0f, 1e-5f);
+    EXPECT_NEAR(c->GetTransform().Forward().x, 1.0f, 1e-5f);
+}
+
+}  // namespace
+}  // namespace bt

@@ -1,0 +1,141 @@
+// The random generator, preferences, the file layer and audio.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "TestEngine.h"
+#include "host/FileSystem.h"
+#include "host/Preferences.h"
+#include "host/Random.h"
+#include "host/Scene.h"
+#include "host/audio/AudioSource.h"
+#include "host/audio/Synth.h"
+
+namespace bt {
+namespace {
+
+TEST(RandomTest, DrawFormsCoverTheirRanges) {
+    Random r(7);
+    EXPECT_EQ(r.Range(5, 5), 5);
+    EXPECT_EQ(r.Range(5, 2), 5);
+    bool sawLow = false, sawHigh = false;
+    for (int i = 0; i < 2000; ++i) {
+        const int v = r.Range(0, 3);
+        ASSERT_GE(v, 0);
+        ASSERT_LT(v, 3);
+        sawLow |= v == 0;
+        sawHigh |= v == 2;
+        const glm::vec3 p = r.InsideUnitSphere();
+        ASSERT_LE(p.x * p.x + p.y * p.y + p.z * p.z, 1.0f);
+    }
+    EXPECT_TRUE(sawLow && sawHigh);
+    for (int i = 0; i < 1000; ++i) {
+        const float f = r.Range(-30.0f, 30.0f);
+        ASSERT_GE(f, -30.0f);
+        ASSERT_LE(f, 30.0f);
+    }
+    Random a(42), b(42);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(a.NextU64(), b.NextU64());
+}
+
+TEST(PreferencesTest, ValuesSurviveReopeningAndKeepTheirTypes) {
+    test::TempDir dir;
+    const Path file = dir.Path() / "cfg" / "preferences.json";
+    {
+        Preferences p;
+        p.Open(file);
+        p.SetInt("world", 0);
+        p.SetFloat("volume", 1.0f);
+        p.SetString("name", "塔维克");
+        ASSERT_EQ(p.Save(), "");
+    }
+    Preferences q;
+    q.Open(file);
+    EXPECT_EQ(q.GetInt("world", 5), 0);
+    EXPECT_FLOAT_EQ(q.GetFloat("volume"), 1.0f);
+    EXPECT_EQ(q.GetString("name"), "塔维克");
+    // Asking with the wrong type gives the fallback.
+    EXPECT_EQ(q.GetInt("volume", -1), -1);
+    q.DeleteAll();
+    ASSERT_EQ(q.Save(), "");
+    Preferences r;
+    r.Open(file);
+    EXPECT_FALSE(r.HasKey("world"));
+}
+
+TEST(PreferencesTest, AnUnreadableFileGivesDefaultsAndIsNotLost) {
+    test::TempDir dir;
+    const Path file = dir.Path() / "preferences.json";
+    std::ofstream(file) << "{not json";
+    Preferences p;
+    p.Open(file);
+    EXPECT_FALSE(p.HasKey("volume"));
+    EXPECT_FLOAT_EQ(p.GetFloat("volume", 0.5f), 0.5f);
+}
+
+TEST(FileSystemTest, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
+    test::TempDir dir;
+    const Path file = dir.Path() / "a" / "b.dat";
+    const std::vector<uint8_t> one = {1, 2, 3}, two = {9};
+    ASSERT_EQ(WriteFileAtomic(FileSystem::Disk(), file, one), "");
+    ASSERT_EQ(WriteFileAtomic(FileSystem::Disk(), file, two), "");
+    std::vector<uint8_t> back;
+    std::string err;
+    ASSERT_TRUE(FileSystem::Disk().ReadAll(file, 100, back, err));
+    EXPECT_EQ(back, two);
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+    EXPECT_FALSE(FileSystem::Disk().ReadAll(file, 0, back, err));
+}
+
+TEST(AudioTest, SourcesPlayThroughTheMixerAndStopWhenTheClipEnds) {
+    auto capture = std::make_unique<CaptureAudioDevice>();
+    CaptureAudioDevice* dev = capture.get();
+    test::TestEngine e(1, std::move(capture));
+    auto clip = std::make_shared<AudioClip>("tone", 48000, std::vector<float>(4800, 0.5f));  // 0.1 s
+    auto* src = e.GetScene().CreateObject("s")->AddComponent<AudioSource>();
+    src->clip = clip;
+    src->Play();
+    EXPECT_TRUE(src->IsPlaying());
+    e.Frames(3);  // 0.05 s
+    EXPECT_TRUE(src->IsPlaying());
+    EXPECT_NEAR(dev->Peak(), 0.5f, 1e-4f);
+    e.Frames(4);
+    EXPECT_FALSE(src->IsPlaying());
+    // Turning the effects group down to -6 dB halves the level.
+    dev->Clear();
+    ASSERT_TRUE(e->Audio().Mixer().SetFloat("fx", -6.0206f));
+    src->Play();
+    e.Frames(1);
+    EXPECT_NEAR(dev->Peak(), 0.25f, 1e-3f);
+    float db = 0;
+    EXPECT_TRUE(e->Audio().Mixer().GetFloat("fx", db));
+    EXPECT_FALSE(e->Audio().Mixer().SetFloat("nonexistent", 0.0f));
+    // A looped clip keeps playing.
+    src->loop = true;
+    src->Play();
+    e.Frames(30);
+    EXPECT_TRUE(src->IsPlaying());
+    src->Stop();
+    EXPECT_FALSE(src->IsPlaying());
+}
+
+TEST(SynthTest, RecipesMakeClipsAndBadRecipesNameTheKey) {
+    std::shared_ptr<AudioClip> clip;
+    ASSERT_EQ(Synth::Make("x", nlohmann::json::parse(R"({"layers": [{"wave": "square", "freq": 440, "decay": 0.5}]})"), clip), "");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_NEAR(clip->Length(), 0.505f, 0.01f);
+    float peak = 0;
+    for (float s : clip->Samples()) peak = std::max(peak, std::abs(s));
+    EXPECT_GT(peak, 0.1f);
+    EXPECT_LE(peak, 1.0f);
+    EXPECT_EQ(Synth::Make("x", nlohmann::json::parse(R"({"layers": [{"wave": "bell"}]})"), clip),
+              "layers[0]: 'wave': unknown wave 'bell'");
+    EXPECT_EQ(Synth::Make("x", nlohmann::json::parse(R"({"layers": [{"freq": -3}]})"), clip),
+              "layers[0]: 'freq': out of range");
+    EXPECT_EQ(Synth::Make("x", nlohmann::json::object(), clip), "a recipe needs 'layers' or 'sequence'");
+}
+
+}  // namespace
+}  // namespace bt
