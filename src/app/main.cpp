@@ -1,6 +1,9 @@
 // The blocktide program: the game, the headless runner and the tools.
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <thread>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -11,6 +14,9 @@
 #include "host/Log.h"
 
 namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
 
 struct RunOptions {
     bool headless = false;
@@ -51,16 +57,24 @@ int RunGame(const RunOptions& o) {
         std::cerr << "blocktide: " << err << "\n";
         return 1;
     }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    if (!o.headless) {
+        bt::Log::Info("no window in this build yet: running the game loop at 60 frames a second (Ctrl-C stops)");
+    }
     uint64_t frames = 0;
-    while (!engine.QuitRequested() && (!o.frames || frames < *o.frames)) {
+    auto next = std::chrono::steady_clock::now();
+    while (!engine.QuitRequested() && g_stop == 0 && (!o.frames || frames < *o.frames)) {
         engine.RunFrame();
         ++frames;
         if (!engine.FatalError().empty()) {
             std::cerr << "blocktide: " << engine.FatalError() << "\n";
             return 1;
         }
-        // Without a window there is no one to close the game: a run with
-        // no frame limit is an error caught below.
+        if (!o.headless) {
+            next += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
+        }
     }
     if (o.summary) std::cout << bt::MakeSummary(engine, frames).dump() << std::endl;
     return 0;
