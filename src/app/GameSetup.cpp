@@ -3,10 +3,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "arena/ArenaComponents.h"
 #include "audio/AudioComponents.h"
 #include "audio/SoundLibrary.h"
 #include "core/CoreComponents.h"
 #include "host/HostComponents.h"
+#include "host/world/NavigationSystem.h"
+#include "host/world/PhysicsSystem.h"
+#include "progress/ProgressComponents.h"
 
 #ifndef BT_DEFAULT_DATA_DIR
 #define BT_DEFAULT_DATA_DIR "data"
@@ -30,6 +34,10 @@ void RegisterAllComponents() {
     RegisterHostComponents();
     RegisterAudioComponents();
     RegisterCoreComponents();
+    RegisterProgressComponents();
+    RegisterArenaComponents();
+    RegisterPhysicsComponents();
+    RegisterNavigationComponents();
 }
 
 std::string LoadGameData(Engine& engine) {

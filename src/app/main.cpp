@@ -10,7 +10,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/ArenaTool.h"
 #include "app/GameSetup.h"
+#include "app/SaveTool.h"
 #include "host/Log.h"
 
 namespace {
@@ -95,6 +97,25 @@ int main(int argc, char** argv) {
     app.add_option("--config-dir", o.configDir, "Folder for the preferences (default: the XDG config folder)");
     app.add_flag("--summary", o.summary, "Print one JSON object describing the run on exit");
     app.add_flag("--profile", o.profile, "Add per-phase frame timings to the summary");
+    // Tools.
+    app.require_subcommand(0, 1);
+    CLI::App* save = app.add_subcommand("save", "Read or write a save file");
+    save->require_subcommand(1);
+    std::string saveFile;
+    CLI::App* dump = save->add_subcommand("dump", "Print the save file FILE as JSON");
+    dump->add_option("FILE", saveFile, "The save file")->required();
+    CLI::App* write = save->add_subcommand("write", "Write the save file FILE from JSON on standard input");
+    write->add_option("FILE", saveFile, "The save file")->required();
+    bt::ArenaToolOptions arenaOptions;
+    CLI::App* arena = app.add_subcommand(
+        "arena",
+        "Lay out a city block with the shipped templates and print it as JSON. Positions and turns are "
+        "world placements before the generator's final 45-degree turn, so they compare with the block "
+        "layout rules directly.");
+    arena->add_option("--radius", arenaOptions.radius, "R: the grid has 2R + 1 crossings per side (default 2)");
+    arena->add_option("--crossing", arenaOptions.crossing, "L: distance between crossings (default 20)");
+    arena->add_option("--wall-piece", arenaOptions.wallPiece, "P: length of one wall piece (default 10)");
+    arena->add_option("--seed", arenaOptions.seed, "Seed of the random choices (default 0)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -104,6 +125,9 @@ int main(int argc, char** argv) {
         std::cerr << "blocktide: " << e.what() << "\n" << app.help();
         return 2;
     }
+    if (arena->parsed()) return bt::RunArenaTool(arenaOptions, std::cout, std::cerr);
+    if (dump->parsed()) return bt::SaveDump(saveFile, std::cout, std::cerr);
+    if (write->parsed()) return bt::SaveWrite(saveFile, std::cin, std::cerr);
     if (!o.frames && !o.listScenes) {
         // The headless build has no way to end the game but a frame limit.
         if (o.headless) {

@@ -1,0 +1,171 @@
+#include "host/physics/PhysicsLayers.h"
+
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+namespace bt::physics {
+
+namespace {
+
+PhysicsLayers& ActiveTable() {
+    static PhysicsLayers table;
+    return table;
+}
+
+bool ValidIndex(int layer) {
+    return layer >= 0 && layer < PhysicsLayers::MAX_LAYERS;
+}
+
+}  // namespace
+
+PhysicsLayers::PhysicsLayers() {
+    // Same order as the scene layers, so a scene object's layer index is its body's layer.
+    static constexpr const char* BUILT_IN[] = {"Default",     "Player", "Enemy",   "Shootable",
+                                               "Obstruction", "Pickup", "Ground",  "Projectile",
+                                               "Effect",      "UI",     "Trigger", "Scenery"};
+    for (const char* name : BUILT_IN) {
+        m_names[static_cast<std::size_t>(m_count++)] = name;
+    }
+    m_matrix.fill(0xFFFFFFFFu);
+}
+
+std::optional<PhysicsLayers> PhysicsLayers::FromJson(std::string_view text, std::string* error) {
+    auto fail = [error](std::string reason) -> std::optional<PhysicsLayers> {
+        if (error != nullptr) {
+            *error = std::move(reason);
+        }
+        return std::nullopt;
+    };
+    if (text.size() > MAX_FILE_BYTES) {
+        return fail("layer table is larger than " + std::to_string(MAX_FILE_BYTES) + " bytes");
+    }
+    const nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        return fail("layer table is not a JSON object");
+    }
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        if (it.key() != "layers" && it.key() != "ignore") {
+            return fail("unknown field \"" + it.key() + "\" in layer table");
+        }
+    }
+    const auto layers = doc.find("layers");
+    if (layers == doc.end() || !layers->is_array()) {
+        return fail("field \"layers\" must be an array of names");
+    }
+    if (layers->empty() || layers->size() > static_cast<std::size_t>(MAX_LAYERS)) {
+        return fail("field \"layers\" must hold 1 to 32 names");
+    }
+    PhysicsLayers table;
+    table.m_names.fill(std::string{});
+    table.m_count = 0;
+    for (const auto& entry : *layers) {
+        if (!entry.is_string()) {
+            return fail("layer " + std::to_string(table.m_count) + " is not a string");
+        }
+        const auto& name = entry.get_ref<const std::string&>();
+        if (name.empty() || name.size() > MAX_NAME_LENGTH) {
+            return fail("layer " + std::to_string(table.m_count) + " has an empty or overlong name");
+        }
+        if (table.NameToLayer(name) != INVALID_LAYER) {
+            return fail("layer \"" + name + "\" is listed twice");
+        }
+        table.m_names[static_cast<std::size_t>(table.m_count++)] = name;
+    }
+    const auto ignore = doc.find("ignore");
+    if (ignore != doc.end()) {
+        if (!ignore->is_array() || ignore->size() > static_cast<std::size_t>(MAX_LAYERS * MAX_LAYERS)) {
+            return fail("field \"ignore\" must be an array of at most 1024 name pairs");
+        }
+        for (const auto& pair : *ignore) {
+            if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
+                return fail("every \"ignore\" entry must be a pair of layer names");
+            }
+            const int a = table.NameToLayer(pair[0].get_ref<const std::string&>());
+            const int b = table.NameToLayer(pair[1].get_ref<const std::string&>());
+            if (a == INVALID_LAYER || b == INVALID_LAYER) {
+                return fail("\"ignore\" names an unknown layer: " + pair.dump());
+            }
+            table.SetCollision(a, b, false);
+        }
+    }
+    return table;
+}
+
+std::optional<PhysicsLayers> PhysicsLayers::LoadFile(const std::filesystem::path& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error != nullptr) {
+            *error = "cannot open " + path.string();
+        }
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > MAX_FILE_BYTES) {
+            break;
+        }
+    }
+    auto result = FromJson(text, error);
+    if (!result && error != nullptr) {
+        *error = path.string() + ": " + *error;
+    }
+    return result;
+}
+
+const PhysicsLayers& PhysicsLayers::Active() {
+    return ActiveTable();
+}
+
+void PhysicsLayers::SetActive(const PhysicsLayers& layers) {
+    ActiveTable() = layers;
+}
+
+int PhysicsLayers::NameToLayer(std::string_view name) const {
+    if (name.empty()) {
+        return INVALID_LAYER;
+    }
+    for (int i = 0; i < MAX_LAYERS; ++i) {
+        if (m_names[static_cast<std::size_t>(i)] == name) {
+            return i;
+        }
+    }
+    return INVALID_LAYER;
+}
+
+std::string_view PhysicsLayers::LayerToName(int layer) const {
+    return ValidIndex(layer) ? std::string_view(m_names[static_cast<std::size_t>(layer)])
+                             : std::string_view{};
+}
+
+bool PhysicsLayers::Collides(int a, int b) const {
+    if (!ValidIndex(a) || !ValidIndex(b)) {
+        return false;
+    }
+    return (m_matrix[static_cast<std::size_t>(a)] & (1u << static_cast<unsigned>(b))) != 0;
+}
+
+void PhysicsLayers::SetCollision(int a, int b, bool collide) {
+    if (!ValidIndex(a) || !ValidIndex(b)) {
+        return;
+    }
+    const auto bitA = 1u << static_cast<unsigned>(a);
+    const auto bitB = 1u << static_cast<unsigned>(b);
+    auto& rowA = m_matrix[static_cast<std::size_t>(a)];
+    auto& rowB = m_matrix[static_cast<std::size_t>(b)];
+    if (collide) {
+        rowA |= bitB;
+        rowB |= bitA;
+    } else {
+        rowA &= ~bitB;
+        rowB &= ~bitA;
+    }
+}
+
+std::uint32_t PhysicsLayers::CollisionBits(int layer) const {
+    return ValidIndex(layer) ? m_matrix[static_cast<std::size_t>(layer)] : 0u;
+}
+
+}  // namespace bt::physics

@@ -1,0 +1,1000 @@
+#include "host/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+namespace bt::physics {
+
+ShapeDesc ShapeDesc::Box(glm::vec3 halfExtents, glm::vec3 center) {
+    ShapeDesc s;
+    s.Type = ShapeType::BOX;
+    s.HalfExtents = halfExtents;
+    s.Center = center;
+    return s;
+}
+
+ShapeDesc ShapeDesc::Sphere(float radius, glm::vec3 center) {
+    ShapeDesc s;
+    s.Type = ShapeType::SPHERE;
+    s.Radius = radius;
+    s.Center = center;
+    return s;
+}
+
+ShapeDesc ShapeDesc::Capsule(float radius, float height, glm::vec3 center) {
+    ShapeDesc s;
+    s.Type = ShapeType::CAPSULE;
+    s.Radius = radius;
+    s.Height = height;
+    s.Center = center;
+    return s;
+}
+
+ShapeDesc ShapeDesc::TriangleMesh(std::shared_ptr<const TriangleMeshData> mesh) {
+    ShapeDesc s;
+    s.Type = ShapeType::TRIANGLE_MESH;
+    s.Mesh = std::move(mesh);
+    return s;
+}
+
+namespace {
+
+constexpr float MIN_EXTENT = 1e-3f;
+constexpr std::size_t RESERVED_PAIRS = 1024;
+constexpr std::size_t RESERVED_HITS = 256;
+
+btVector3 ToBt(glm::vec3 v) {
+    return {v.x, v.y, v.z};
+}
+glm::vec3 ToGlm(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+btQuaternion ToBt(glm::quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+glm::quat ToGlm(const btQuaternion& q) {
+    return {q.w(), q.x(), q.y(), q.z()};
+}
+
+bool IsTriggerObject(const btCollisionObject* obj) {
+    return (obj->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+}
+
+bool IsDynamicObject(const btCollisionObject* obj) {
+    return !obj->isStaticOrKinematicObject();
+}
+
+// Kinematic bodies keep Bullet's static flag (zero mass), so test both flags.
+bool IsMovable(const btCollisionObject* obj) {
+    return obj->isKinematicObject() || IsDynamicObject(obj);
+}
+
+// Decides which broadphase pairs reach the narrow phase: the layer matrix
+// first, then only pairs whose result anyone can use.
+struct PairFilter final : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        if ((p0->m_collisionFilterGroup & p1->m_collisionFilterMask) == 0 ||
+            (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) == 0) {
+            return false;
+        }
+        const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
+        const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+        if (IsDynamicObject(a) || IsDynamicObject(b)) {
+            return true;
+        }
+        const bool trigger = IsTriggerObject(a) || IsTriggerObject(b);
+        return trigger && (IsMovable(a) || IsMovable(b));
+    }
+};
+
+bool PassesQuery(const btBroadphaseProxy* proxy, std::uint32_t mask, QueryTriggers triggers,
+                 const btCollisionObject* self = nullptr) {
+    const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (obj == self || (static_cast<std::uint32_t>(proxy->m_collisionFilterGroup) & mask) == 0) {
+        return false;
+    }
+    return triggers == QueryTriggers::COLLIDE || !IsTriggerObject(obj);
+}
+
+// ---- closest-hit rays ------------------------------------------------------
+// Bullet's own ray test runs a convex cast for every box and capsule along the
+// whole ray. Here the common primitives are intersected analytically, and
+// bodies whose bounds start beyond the best hit so far are skipped.
+
+struct RayLocal {
+    btVector3 Origin;
+    btVector3 Dir;  // unit
+};
+
+// Ray vs box centred at the origin; `t` and `normal` of the entry face.
+bool RayBox(const RayLocal& r, const btVector3& half, float maxT, float& t, btVector3& normal) {
+    float tMin = 0.0f;
+    float tMax = maxT;
+    int axis = -1;
+    float sign = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        const float o = r.Origin[i];
+        const float d = r.Dir[i];
+        if (std::abs(d) < 1e-12f) {
+            if (o < -half[i] || o > half[i]) {
+                return false;
+            }
+            continue;
+        }
+        float t0 = (-half[i] - o) / d;
+        float t1 = (half[i] - o) / d;
+        float s = -1.0f;
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            s = 1.0f;
+        }
+        if (t0 > tMin) {
+            tMin = t0;
+            axis = i;
+            sign = s;
+        }
+        tMax = std::min(tMax, t1);
+        if (tMin > tMax) {
+            return false;
+        }
+    }
+    if (axis < 0) {
+        return false;  // starts inside
+    }
+    t = tMin;
+    normal = btVector3(0, 0, 0);
+    normal[axis] = sign;
+    return true;
+}
+
+bool RaySphere(const btVector3& origin, const btVector3& dir, const btVector3& centre, float radius,
+               float maxT, float& t) {
+    const btVector3 m = origin - centre;
+    const float b = m.dot(dir);
+    const float c = m.dot(m) - radius * radius;
+    if (c <= 0.0f) {
+        return false;  // starts inside
+    }
+    if (b > 0.0f) {
+        return false;
+    }
+    const float disc = b * b - c;
+    if (disc < 0.0f) {
+        return false;
+    }
+    t = -b - std::sqrt(disc);
+    return t <= maxT;
+}
+
+// Capsule along local Y with the given half height of its cylinder.
+bool RayCapsule(const RayLocal& r, float radius, float halfHeight, float maxT, float& t, btVector3& normal) {
+    const btVector3& o = r.Origin;
+    const btVector3& d = r.Dir;
+    // Inside test first: distance from the segment.
+    const float cy = std::clamp(o.y(), -halfHeight, halfHeight);
+    if ((o - btVector3(0, cy, 0)).length2() <= radius * radius) {
+        return false;
+    }
+    float best = maxT;
+    bool hit = false;
+    const float a = d.x() * d.x() + d.z() * d.z();
+    if (a > 1e-12f) {
+        const float b = o.x() * d.x() + o.z() * d.z();
+        const float c = o.x() * o.x() + o.z() * o.z() - radius * radius;
+        const float disc = b * b - a * c;
+        if (disc >= 0.0f) {
+            const float tc = (-b - std::sqrt(disc)) / a;
+            const float y = o.y() + d.y() * tc;
+            if (tc >= 0.0f && tc <= best && y >= -halfHeight && y <= halfHeight) {
+                best = tc;
+                hit = true;
+                normal = btVector3(o.x() + d.x() * tc, 0, o.z() + d.z() * tc).normalized();
+            }
+        }
+    }
+    for (const float end : {-halfHeight, halfHeight}) {
+        float ts = 0.0f;
+        const btVector3 centre(0, end, 0);
+        if (RaySphere(o, d, centre, radius, best, ts) && ts >= 0.0f) {
+            best = ts;
+            hit = true;
+            normal = (o + d * ts - centre).normalized();
+        }
+    }
+    t = best;
+    return hit;
+}
+
+struct FastClosestRay final : btBroadphaseRayCallback {
+    FastClosestRay(const btVector3& from, const btVector3& to, float length, std::uint32_t mask,
+                   QueryTriggers triggers)
+        : From(from),
+          To(to),
+          Dir((to - from) / length),
+          Length(length),
+          Best(length),
+          Mask(mask),
+          Triggers(triggers) {
+        m_rayDirectionInverse[0] = Dir[0] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / Dir[0];
+        m_rayDirectionInverse[1] = Dir[1] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / Dir[1];
+        m_rayDirectionInverse[2] = Dir[2] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / Dir[2];
+        m_signs[0] = m_rayDirectionInverse[0] < 0.0f;
+        m_signs[1] = m_rayDirectionInverse[1] < 0.0f;
+        m_signs[2] = m_rayDirectionInverse[2] < 0.0f;
+        m_lambda_max = length;
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (!PassesQuery(proxy, Mask, Triggers)) {
+            return true;
+        }
+        // Skip bodies whose bounds begin beyond the best hit.
+        btScalar enter = 1;  // in: the ray's end as a fraction; out: the entry fraction
+        btVector3 aabbNormal;
+        if (!btRayAabb(From, From + Dir * Best, proxy->m_aabbMin, proxy->m_aabbMax, enter, aabbNormal)) {
+            // btRayAabb misses when the ray starts inside the box: keep those.
+            const btVector3& lo = proxy->m_aabbMin;
+            const btVector3& hi = proxy->m_aabbMax;
+            const bool inside = From.x() >= lo.x() && From.x() <= hi.x() && From.y() >= lo.y() &&
+                                From.y() <= hi.y() && From.z() >= lo.z() && From.z() <= hi.z();
+            if (!inside) {
+                return true;
+            }
+        }
+        const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const btCollisionShape* shape = obj->getCollisionShape();
+        btTransform xf = obj->getWorldTransform();
+        if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+            const auto* compound = static_cast<const btCompoundShape*>(shape);
+            if (compound->getNumChildShapes() == 1) {
+                xf = xf * compound->getChildTransform(0);
+                shape = compound->getChildShape(0);
+            }
+        }
+        const int type = shape->getShapeType();
+        if (type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE ||
+            type == CAPSULE_SHAPE_PROXYTYPE) {
+            const btTransform inv = xf.inverse();
+            const RayLocal local{inv * From, inv.getBasis() * Dir};
+            float t = 0.0f;
+            btVector3 n(0, 0, 0);
+            bool hit = false;
+            if (type == BOX_SHAPE_PROXYTYPE) {
+                hit = RayBox(local, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), Best,
+                             t, n);
+            } else if (type == SPHERE_SHAPE_PROXYTYPE) {
+                const float radius = static_cast<const btSphereShape*>(shape)->getRadius();
+                hit = RaySphere(local.Origin, local.Dir, btVector3(0, 0, 0), radius, Best, t);
+                n = local.Origin + local.Dir * t;
+            } else {
+                const auto* capsule = static_cast<const btCapsuleShape*>(shape);
+                hit = RayCapsule(local, capsule->getRadius(), capsule->getHalfHeight(), Best, t, n);
+            }
+            if (hit && t < Best) {
+                Best = t;
+                Object = obj;
+                Normal = (xf.getBasis() * n).normalized();
+            }
+            return true;
+        }
+        // Meshes and anything else: Bullet's exact test on this one body.
+        const btVector3 end = From + Dir * Best;
+        btCollisionWorld::ClosestRayResultCallback single(From, end);
+        btTransform fromXf;
+        fromXf.setIdentity();
+        fromXf.setOrigin(From);
+        btTransform toXf;
+        toXf.setIdentity();
+        toXf.setOrigin(end);
+        btCollisionWorld::rayTestSingle(fromXf, toXf, const_cast<btCollisionObject*>(obj),
+                                        obj->getCollisionShape(), obj->getWorldTransform(), single);
+        if (single.hasHit()) {
+            const float t = single.m_closestHitFraction * Best;
+            if (t < Best) {
+                Best = t;
+                Object = obj;
+                Normal = single.m_hitNormalWorld.normalized();
+            }
+        }
+        return true;
+    }
+
+    btVector3 From;
+    btVector3 To;
+    btVector3 Dir;
+    float Length;
+    float Best;
+    std::uint32_t Mask;
+    QueryTriggers Triggers;
+    const btCollisionObject* Object = nullptr;
+    btVector3 Normal{0, 0, 0};
+};
+
+// Slab test of a ray (origin, inverse direction) against an AABB within [0, maxT].
+bool RayHitsAabb(const btVector3& origin, const btVector3& invDir, const btVector3& lo, const btVector3& hi,
+                 float maxT, float& enter) {
+    float tMin = 0.0f;
+    float tMax = maxT;
+    for (int i = 0; i < 3; ++i) {
+        float t0 = (lo[i] - origin[i]) * invDir[i];
+        float t1 = (hi[i] - origin[i]) * invDir[i];
+        if (t0 > t1) {
+            std::swap(t0, t1);
+        }
+        tMin = std::max(tMin, t0);
+        tMax = std::min(tMax, t1);
+        if (tMin > tMax) {
+            return false;
+        }
+    }
+    enter = tMin;
+    return true;
+}
+
+// Walks a broadphase tree nearest child first and prunes every node that
+// starts beyond the best hit so far (Bullet's own walk never shortens the ray).
+void ClosestRayWalk(const btDbvtNode* root, FastClosestRay& ray) {
+    constexpr int MAX_STACK = 256;
+    const btDbvtNode* stack[MAX_STACK];
+    int top = 0;
+    if (root != nullptr) {
+        stack[top++] = root;
+    }
+    const btVector3 invDir(ray.m_rayDirectionInverse[0], ray.m_rayDirectionInverse[1],
+                           ray.m_rayDirectionInverse[2]);
+    while (top > 0) {
+        const btDbvtNode* node = stack[--top];
+        float enter = 0.0f;
+        if (!RayHitsAabb(ray.From, invDir, node->volume.Mins(), node->volume.Maxs(), ray.Best, enter)) {
+            continue;
+        }
+        if (node->isleaf()) {
+            ray.process(static_cast<const btBroadphaseProxy*>(node->data));
+            continue;
+        }
+        if (top + 2 > MAX_STACK) {
+            continue;  // cannot happen for trees of sane depth
+        }
+        float e0 = 0.0f;
+        float e1 = 0.0f;
+        const btDbvtNode* a = node->childs[0];
+        const btDbvtNode* b = node->childs[1];
+        const bool hitA = RayHitsAabb(ray.From, invDir, a->volume.Mins(), a->volume.Maxs(), ray.Best, e0);
+        const bool hitB = RayHitsAabb(ray.From, invDir, b->volume.Mins(), b->volume.Maxs(), ray.Best, e1);
+        // Push the farther child first so the nearer one is visited first.
+        if (hitA && hitB) {
+            stack[top++] = e0 <= e1 ? b : a;
+            stack[top++] = e0 <= e1 ? a : b;
+        } else if (hitA) {
+            stack[top++] = a;
+        } else if (hitB) {
+            stack[top++] = b;
+        }
+    }
+}
+
+struct SweepHit {
+    const btCollisionObject* Object = nullptr;
+    float Distance = 0.0f;
+    glm::vec3 Point{0.0f};
+    glm::vec3 Normal{0.0f};
+};
+
+// Keeps the nearest record per object.
+void Record(std::vector<SweepHit>& hits, const SweepHit& hit) {
+    for (auto& h : hits) {
+        if (h.Object == hit.Object) {
+            if (hit.Distance < h.Distance) {
+                h = hit;
+            }
+            return;
+        }
+    }
+    hits.push_back(hit);
+}
+
+struct AllSweepHits final : btCollisionWorld::ConvexResultCallback {
+    AllSweepHits(std::vector<SweepHit>& hits, float length, std::uint32_t mask, QueryTriggers triggers)
+        : Hits(hits), Length(length), Mask(mask), Triggers(triggers) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return PassesQuery(proxy, Mask, Triggers);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
+        const btVector3 normal =
+            normalInWorldSpace
+                ? result.m_hitNormalLocal
+                : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        Record(Hits, SweepHit{result.m_hitCollisionObject, result.m_hitFraction * Length,
+                              ToGlm(result.m_hitPointLocal), ToGlm(normal)});
+        return m_closestHitFraction;  // keep sweeping the whole length
+    }
+    std::vector<SweepHit>& Hits;
+    float Length;
+    std::uint32_t Mask;
+    QueryTriggers Triggers;
+};
+
+struct OverlapHits final : btCollisionWorld::ContactResultCallback {
+    OverlapHits(std::vector<SweepHit>& hits, const btCollisionObject* self, std::uint32_t mask,
+                QueryTriggers triggers)
+        : Hits(hits), Self(self), Mask(mask), Triggers(triggers) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return PassesQuery(proxy, Mask, Triggers, Self);
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                             const btCollisionObjectWrapper* w1, int, int) override {
+        const bool selfFirst = w0->getCollisionObject() == Self;
+        const btCollisionObject* other = selfFirst ? w1->getCollisionObject() : w0->getCollisionObject();
+        const btVector3& point = selfFirst ? cp.getPositionWorldOnB() : cp.getPositionWorldOnA();
+        Record(Hits, SweepHit{other, 0.0f, ToGlm(point), glm::vec3(0.0f)});
+        return 0;
+    }
+    std::vector<SweepHit>& Hits;
+    const btCollisionObject* Self;
+    std::uint32_t Mask;
+    QueryTriggers Triggers;
+};
+
+struct PairKey {
+    std::uint64_t Lo = 0;
+    std::uint64_t Hi = 0;
+    auto operator<=>(const PairKey&) const = default;
+};
+
+struct PairRecord {
+    PairKey Key;
+    BodyId A;
+    BodyId B;
+    bool IsTrigger = false;
+    glm::vec3 Point{0.0f};
+    glm::vec3 Normal{0.0f};
+};
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+    struct Slot {
+        std::unique_ptr<btRigidBody> Body;
+        std::unique_ptr<btCollisionShape> Shape;
+        std::unique_ptr<btCollisionShape> Child;
+        std::unique_ptr<btTriangleIndexVertexArray> MeshInterface;
+        std::shared_ptr<const TriangleMeshData> MeshData;
+        std::uint32_t Generation = 0;
+        std::uint64_t UserData = 0;
+        int Layer = 0;
+        BodyKind Kind = BodyKind::STATIC;
+        bool Trigger = false;
+        bool Enabled = false;
+        bool InUse = false;
+    };
+
+    explicit Impl(const PhysicsLayers& layers)
+        : Layers(layers), Dispatcher(&Config), World(&Dispatcher, &Broadphase, &Solver, &Config) {
+        Broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&Filter);
+        Current.reserve(RESERVED_PAIRS);
+        Previous.reserve(RESERVED_PAIRS);
+        Events.reserve(RESERVED_PAIRS);
+        Scratch.reserve(RESERVED_HITS);
+    }
+
+    Slot* Find(BodyId id) {
+        const auto index = static_cast<std::uint32_t>(id.Value & 0xFFFFFFFFu);
+        const auto generation = static_cast<std::uint32_t>(id.Value >> 32);
+        if (index == 0 || index > Slots.size()) {
+            return nullptr;
+        }
+        Slot& slot = Slots[index - 1];
+        return (slot.InUse && slot.Generation == generation) ? &slot : nullptr;
+    }
+    const Slot* Find(BodyId id) const { return const_cast<Impl*>(this)->Find(id); }
+
+    BodyId IdOf(const btCollisionObject* obj) const {
+        const int index = obj->getUserIndex();
+        if (index < 0 || static_cast<std::size_t>(index) >= Slots.size()) {
+            return {};
+        }
+        const Slot& slot = Slots[static_cast<std::size_t>(index)];
+        return BodyId{(static_cast<std::uint64_t>(slot.Generation) << 32) |
+                      static_cast<std::uint64_t>(index + 1)};
+    }
+
+    void AddToWorld(Slot& slot) {
+        const int group = static_cast<int>(1u << static_cast<unsigned>(slot.Layer));
+        const int mask = static_cast<int>(Layers.CollisionBits(slot.Layer));
+        World.addRigidBody(slot.Body.get(), group, mask);
+    }
+
+    void DropPairs(BodyId id) {
+        std::erase_if(Previous, [id](const PairRecord& p) { return p.A == id || p.B == id; });
+    }
+
+    void GatherContacts() {
+        Events.clear();
+        Current.clear();
+        const int manifolds = Dispatcher.getNumManifolds();
+        for (int i = 0; i < manifolds; ++i) {
+            const btPersistentManifold* m = Dispatcher.getManifoldByIndexInternal(i);
+            const btManifoldPoint* touching = nullptr;
+            for (int p = 0; p < m->getNumContacts(); ++p) {
+                if (m->getContactPoint(p).getDistance() <= 0.0f) {
+                    touching = &m->getContactPoint(p);
+                    break;
+                }
+            }
+            if (touching == nullptr) {
+                continue;
+            }
+            const btCollisionObject* o0 = m->getBody0();
+            const btCollisionObject* o1 = m->getBody1();
+            PairRecord rec;
+            rec.IsTrigger = IsTriggerObject(o0) || IsTriggerObject(o1);
+            // Trigger first, so the receiver of "something entered me" is A.
+            const bool swap = rec.IsTrigger && !IsTriggerObject(o0);
+            rec.A = IdOf(swap ? o1 : o0);
+            rec.B = IdOf(swap ? o0 : o1);
+            rec.Point = ToGlm(swap ? touching->getPositionWorldOnB() : touching->getPositionWorldOnA());
+            rec.Normal = ToGlm(touching->m_normalWorldOnB) * (swap ? -1.0f : 1.0f);
+            rec.Key = PairKey{std::min(rec.A.Value, rec.B.Value), std::max(rec.A.Value, rec.B.Value)};
+            Current.push_back(rec);
+        }
+        auto byKey = [](const PairRecord& l, const PairRecord& r) { return l.Key < r.Key; };
+        std::sort(Current.begin(), Current.end(), byKey);
+        Current.erase(std::unique(Current.begin(), Current.end(),
+                                  [](const PairRecord& l, const PairRecord& r) { return l.Key == r.Key; }),
+                      Current.end());
+        // Previous is sorted too: walk both for entered and left pairs.
+        std::size_t c = 0;
+        std::size_t p = 0;
+        while (c < Current.size() || p < Previous.size()) {
+            if (p == Previous.size() || (c < Current.size() && Current[c].Key < Previous[p].Key)) {
+                Emit(Current[c++], ContactPhase::ENTER);
+            } else if (c == Current.size() || Previous[p].Key < Current[c].Key) {
+                Emit(Previous[p++], ContactPhase::EXIT);
+            } else {
+                ++c;
+                ++p;
+            }
+        }
+        std::swap(Current, Previous);
+    }
+
+    void Emit(const PairRecord& rec, ContactPhase phase) {
+        ContactEvent e;
+        e.A = rec.A;
+        e.B = rec.B;
+        const Slot* a = Find(rec.A);
+        const Slot* b = Find(rec.B);
+        e.UserDataA = a != nullptr ? a->UserData : 0;
+        e.UserDataB = b != nullptr ? b->UserData : 0;
+        e.Phase = phase;
+        e.IsTrigger = rec.IsTrigger;
+        if (phase == ContactPhase::ENTER) {
+            e.Point = rec.Point;
+            e.Normal = rec.Normal;
+        }
+        Events.push_back(e);
+    }
+
+    PhysicsLayers Layers;
+    btDefaultCollisionConfiguration Config;
+    btCollisionDispatcher Dispatcher;
+    btDbvtBroadphase Broadphase;
+    btSequentialImpulseConstraintSolver Solver;
+    btDiscreteDynamicsWorld World;
+    PairFilter Filter;
+    std::vector<Slot> Slots;
+    std::vector<std::uint32_t> FreeSlots;
+    std::vector<PairRecord> Current;
+    std::vector<PairRecord> Previous;
+    std::vector<ContactEvent> Events;
+    mutable std::vector<SweepHit> Scratch;
+};
+
+PhysicsWorld::PhysicsWorld(const PhysicsLayers& layers, glm::vec3 gravity)
+    : m_impl(std::make_unique<Impl>(layers)) {
+    m_impl->World.setGravity(ToBt(gravity));
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    for (auto& slot : m_impl->Slots) {
+        if (slot.InUse && slot.Enabled) {
+            m_impl->World.removeRigidBody(slot.Body.get());
+        }
+    }
+}
+
+BodyId PhysicsWorld::AddBody(const BodyDesc& desc) {
+    if (desc.Layer < 0 || desc.Layer >= PhysicsLayers::MAX_LAYERS) {
+        return {};
+    }
+    if (desc.Kind == BodyKind::DYNAMIC && !(desc.Mass > 0.0f)) {
+        return {};
+    }
+    Impl::Slot fresh;
+    const ShapeDesc& s = desc.Shape;
+    std::unique_ptr<btCollisionShape> shape;
+    switch (s.Type) {
+        case ShapeType::BOX:
+            shape = std::make_unique<btBoxShape>(ToBt(glm::max(s.HalfExtents, glm::vec3(MIN_EXTENT))));
+            break;
+        case ShapeType::SPHERE:
+            shape = std::make_unique<btSphereShape>(std::max(s.Radius, MIN_EXTENT));
+            break;
+        case ShapeType::CAPSULE: {
+            const float radius = std::max(s.Radius, MIN_EXTENT);
+            shape = std::make_unique<btCapsuleShape>(radius, std::max(s.Height - 2.0f * radius, 0.0f));
+            break;
+        }
+        case ShapeType::TRIANGLE_MESH: {
+            if (desc.Kind == BodyKind::DYNAMIC || !s.Mesh || s.Mesh->Indices.size() < 3 ||
+                s.Mesh->Indices.size() % 3 != 0 || s.Mesh->Vertices.empty()) {
+                return {};
+            }
+            const auto vertexCount = s.Mesh->Vertices.size();
+            for (const std::uint32_t index : s.Mesh->Indices) {
+                if (index >= vertexCount) {
+                    return {};
+                }
+            }
+            fresh.MeshData = s.Mesh;
+            btIndexedMesh part;
+            part.m_numTriangles = static_cast<int>(s.Mesh->Indices.size() / 3);
+            part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(s.Mesh->Indices.data());
+            part.m_triangleIndexStride = 3 * static_cast<int>(sizeof(std::uint32_t));
+            part.m_numVertices = static_cast<int>(vertexCount);
+            part.m_vertexBase = reinterpret_cast<const unsigned char*>(s.Mesh->Vertices.data());
+            part.m_vertexStride = static_cast<int>(sizeof(glm::vec3));
+            part.m_indexType = PHY_INTEGER;
+            part.m_vertexType = PHY_FLOAT;
+            fresh.MeshInterface = std::make_unique<btTriangleIndexVertexArray>();
+            fresh.MeshInterface->addIndexedMesh(part, PHY_INTEGER);
+            shape = std::make_unique<btBvhTriangleMeshShape>(fresh.MeshInterface.get(), true);
+            break;
+        }
+    }
+    if (s.Center != glm::vec3(0.0f) && s.Type != ShapeType::TRIANGLE_MESH) {
+        auto compound = std::make_unique<btCompoundShape>(false, 1);
+        btTransform local;
+        local.setIdentity();
+        local.setOrigin(ToBt(s.Center));
+        compound->addChildShape(local, shape.get());
+        fresh.Child = std::move(shape);
+        shape = std::move(compound);
+    }
+
+    const float mass = desc.Kind == BodyKind::DYNAMIC ? desc.Mass : 0.0f;
+    btVector3 inertia(0, 0, 0);
+    if (mass > 0.0f) {
+        shape->calculateLocalInertia(mass, inertia);
+    }
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape.get(), inertia);
+    info.m_startWorldTransform = btTransform(ToBt(glm::normalize(desc.Rotation)), ToBt(desc.Position));
+    info.m_friction = desc.Friction;
+    info.m_restitution = desc.Restitution;
+    info.m_linearDamping = desc.LinearDamping;
+    info.m_angularDamping = desc.AngularDamping;
+    fresh.Body = std::make_unique<btRigidBody>(info);
+    fresh.Shape = std::move(shape);
+
+    int flags = fresh.Body->getCollisionFlags();
+    if (desc.Kind == BodyKind::KINEMATIC) {
+        flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    }
+    if (desc.IsTrigger) {
+        flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    }
+    fresh.Body->setCollisionFlags(flags);
+    if (desc.Kind != BodyKind::STATIC) {
+        // Agents and the player move every step; sleeping would only hide their triggers.
+        fresh.Body->setActivationState(DISABLE_DEACTIVATION);
+    }
+    if (desc.Kind == BodyKind::DYNAMIC && desc.FreezeRotation) {
+        fresh.Body->setAngularFactor(btVector3(0, 0, 0));
+    }
+
+    std::uint32_t index = 0;
+    if (!m_impl->FreeSlots.empty()) {
+        index = m_impl->FreeSlots.back();
+        m_impl->FreeSlots.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(m_impl->Slots.size());
+        m_impl->Slots.emplace_back();
+    }
+    Impl::Slot& slot = m_impl->Slots[index];
+    fresh.Generation = slot.Generation + 1;
+    fresh.UserData = desc.UserData;
+    fresh.Layer = desc.Layer;
+    fresh.Kind = desc.Kind;
+    fresh.Trigger = desc.IsTrigger;
+    fresh.Enabled = true;
+    fresh.InUse = true;
+    fresh.Body->setUserIndex(static_cast<int>(index));
+    slot = std::move(fresh);
+    m_impl->AddToWorld(slot);
+    ++m_bodyCount;
+    return BodyId{(static_cast<std::uint64_t>(slot.Generation) << 32) |
+                  static_cast<std::uint64_t>(index + 1)};
+}
+
+bool PhysicsWorld::RemoveBody(BodyId body) {
+    Impl::Slot* slot = m_impl->Find(body);
+    if (slot == nullptr) {
+        return false;
+    }
+    if (slot->Enabled) {
+        m_impl->World.removeRigidBody(slot->Body.get());
+    }
+    m_impl->DropPairs(body);
+    const std::uint32_t generation = slot->Generation;
+    *slot = Impl::Slot{};
+    slot->Generation = generation;
+    m_impl->FreeSlots.push_back(static_cast<std::uint32_t>(body.Value & 0xFFFFFFFFu) - 1);
+    --m_bodyCount;
+    return true;
+}
+
+bool PhysicsWorld::Contains(BodyId body) const {
+    return m_impl->Find(body) != nullptr;
+}
+
+void PhysicsWorld::SetEnabled(BodyId body, bool enabled) {
+    Impl::Slot* slot = m_impl->Find(body);
+    if (slot == nullptr || slot->Enabled == enabled) {
+        return;
+    }
+    slot->Enabled = enabled;
+    if (enabled) {
+        m_impl->AddToWorld(*slot);
+    } else {
+        m_impl->World.removeRigidBody(slot->Body.get());
+        m_impl->DropPairs(body);
+    }
+}
+
+bool PhysicsWorld::IsEnabled(BodyId body) const {
+    const Impl::Slot* slot = m_impl->Find(body);
+    return slot != nullptr && slot->Enabled;
+}
+
+void PhysicsWorld::SetPose(BodyId body, glm::vec3 position, glm::quat rotation) {
+    Impl::Slot* slot = m_impl->Find(body);
+    if (slot == nullptr) {
+        return;
+    }
+    const btTransform t(ToBt(glm::normalize(rotation)), ToBt(position));
+    slot->Body->setWorldTransform(t);
+    slot->Body->setInterpolationWorldTransform(t);
+    if (slot->Kind == BodyKind::KINEMATIC) {
+        slot->Body->setLinearVelocity(btVector3(0, 0, 0));
+        slot->Body->setAngularVelocity(btVector3(0, 0, 0));
+    }
+    if (slot->Enabled && slot->Body->getBroadphaseHandle() != nullptr) {
+        m_impl->World.updateSingleAabb(slot->Body.get());
+    }
+    slot->Body->activate(true);
+}
+
+BodyPose PhysicsWorld::GetPose(BodyId body) const {
+    const Impl::Slot* slot = m_impl->Find(body);
+    if (slot == nullptr) {
+        return {};
+    }
+    const btTransform& t = slot->Body->getWorldTransform();
+    return BodyPose{ToGlm(t.getOrigin()), ToGlm(t.getRotation())};
+}
+
+void PhysicsWorld::MovePosition(BodyId body, glm::vec3 position) {
+    Impl::Slot* slot = m_impl->Find(body);
+    if (slot == nullptr) {
+        return;
+    }
+    // Only the world transform changes: the step derives a kinematic body's
+    // velocity from the old interpolation transform to this one.
+    slot->Body->getWorldTransform().setOrigin(ToBt(position));
+    if (slot->Kind == BodyKind::DYNAMIC) {
+        slot->Body->setInterpolationWorldTransform(slot->Body->getWorldTransform());
+    }
+    slot->Body->activate(true);
+}
+
+void PhysicsWorld::MoveRotation(BodyId body, glm::quat rotation) {
+    Impl::Slot* slot = m_impl->Find(body);
+    if (slot == nullptr) {
+        return;
+    }
+    slot->Body->getWorldTransform().setRotation(ToBt(glm::normalize(rotation)));
+    if (slot->Kind == BodyKind::DYNAMIC) {
+        slot->Body->setInterpolationWorldTransform(slot->Body->getWorldTransform());
+        slot->Body->setAngularVelocity(btVector3(0, 0, 0));
+    }
+    slot->Body->activate(true);
+}
+
+void PhysicsWorld::SetLinearVelocity(BodyId body, glm::vec3 velocity) {
+    if (Impl::Slot* slot = m_impl->Find(body); slot != nullptr && slot->Kind == BodyKind::DYNAMIC) {
+        slot->Body->setLinearVelocity(ToBt(velocity));
+        slot->Body->activate(true);
+    }
+}
+
+glm::vec3 PhysicsWorld::GetLinearVelocity(BodyId body) const {
+    const Impl::Slot* slot = m_impl->Find(body);
+    return slot != nullptr ? ToGlm(slot->Body->getLinearVelocity()) : glm::vec3(0.0f);
+}
+
+void PhysicsWorld::SetAngularVelocity(BodyId body, glm::vec3 velocity) {
+    if (Impl::Slot* slot = m_impl->Find(body); slot != nullptr && slot->Kind == BodyKind::DYNAMIC) {
+        slot->Body->setAngularVelocity(ToBt(velocity));
+        slot->Body->activate(true);
+    }
+}
+
+glm::vec3 PhysicsWorld::GetAngularVelocity(BodyId body) const {
+    const Impl::Slot* slot = m_impl->Find(body);
+    return slot != nullptr ? ToGlm(slot->Body->getAngularVelocity()) : glm::vec3(0.0f);
+}
+
+void PhysicsWorld::SetDamping(BodyId body, float linear, float angular) {
+    if (Impl::Slot* slot = m_impl->Find(body); slot != nullptr) {
+        slot->Body->setDamping(linear, angular);
+    }
+}
+
+void PhysicsWorld::SetFreezeRotation(BodyId body, bool freeze) {
+    if (Impl::Slot* slot = m_impl->Find(body); slot != nullptr && slot->Kind == BodyKind::DYNAMIC) {
+        slot->Body->setAngularFactor(freeze ? btVector3(0, 0, 0) : btVector3(1, 1, 1));
+    }
+}
+
+void PhysicsWorld::SetUserData(BodyId body, std::uint64_t userData) {
+    if (Impl::Slot* slot = m_impl->Find(body); slot != nullptr) {
+        slot->UserData = userData;
+    }
+}
+
+std::uint64_t PhysicsWorld::GetUserData(BodyId body) const {
+    const Impl::Slot* slot = m_impl->Find(body);
+    return slot != nullptr ? slot->UserData : 0;
+}
+
+bool PhysicsWorld::SetLayer(BodyId body, int layer) {
+    Impl::Slot* slot = m_impl->Find(body);
+    if (slot == nullptr || layer < 0 || layer >= PhysicsLayers::MAX_LAYERS) {
+        return false;
+    }
+    if (slot->Layer == layer) {
+        return true;
+    }
+    slot->Layer = layer;
+    if (slot->Enabled) {
+        m_impl->World.removeRigidBody(slot->Body.get());
+        m_impl->AddToWorld(*slot);
+    }
+    return true;
+}
+
+int PhysicsWorld::GetLayer(BodyId body) const {
+    const Impl::Slot* slot = m_impl->Find(body);
+    return slot != nullptr ? slot->Layer : PhysicsLayers::INVALID_LAYER;
+}
+
+BodyKind PhysicsWorld::GetKind(BodyId body) const {
+    const Impl::Slot* slot = m_impl->Find(body);
+    return slot != nullptr ? slot->Kind : BodyKind::STATIC;
+}
+
+bool PhysicsWorld::IsTrigger(BodyId body) const {
+    const Impl::Slot* slot = m_impl->Find(body);
+    return slot != nullptr && slot->Trigger;
+}
+
+std::optional<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+                                                LayerMask mask, QueryTriggers triggers) const {
+    const float length = glm::length(direction);
+    if (!(length > 0.0f) || !(maxDistance > 0.0f) || mask.Bits == 0) {
+        return std::nullopt;
+    }
+    const glm::vec3 dir = direction / length;
+    const btVector3 from = ToBt(origin);
+    const btVector3 to = ToBt(origin + dir * maxDistance);
+    FastClosestRay callback(from, to, maxDistance, mask.Bits, triggers);
+    // Fixed set first: level geometry tends to give an early bound.
+    ClosestRayWalk(m_impl->Broadphase.m_sets[1].m_root, callback);
+    ClosestRayWalk(m_impl->Broadphase.m_sets[0].m_root, callback);
+    if (callback.Object == nullptr) {
+        return std::nullopt;
+    }
+    RaycastHit hit;
+    hit.Distance = callback.Best;
+    hit.Point = origin + dir * callback.Best;
+    hit.Normal = ToGlm(callback.Normal);
+    hit.Body = m_impl->IdOf(callback.Object);
+    hit.UserData = GetUserData(hit.Body);
+    return hit;
+}
+
+std::size_t PhysicsWorld::SphereCastAll(glm::vec3 origin, float radius, glm::vec3 direction,
+                                        float maxDistance, LayerMask mask, std::span<RaycastHit> out,
+                                        QueryTriggers triggers) const {
+    const float length = glm::length(direction);
+    if (!(length > 0.0f) || !(radius > 0.0f) || maxDistance < 0.0f || mask.Bits == 0 || out.empty()) {
+        return 0;
+    }
+    const glm::vec3 dir = direction / length;
+    auto& hits = m_impl->Scratch;
+    hits.clear();
+
+    btSphereShape sphere(radius);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(origin)));
+    OverlapHits startOverlaps(hits, &probe, mask.Bits, triggers);
+    m_impl->World.contactTest(&probe, startOverlaps);
+    for (auto& h : hits) {
+        h.Normal = -dir;
+    }
+
+    if (maxDistance > 0.0f) {
+        const btTransform from(btQuaternion::getIdentity(), ToBt(origin));
+        const btTransform to(btQuaternion::getIdentity(), ToBt(origin + dir * maxDistance));
+        AllSweepHits sweep(hits, maxDistance, mask.Bits, triggers);
+        m_impl->World.convexSweepTest(&sphere, from, to, sweep);
+    }
+
+    std::sort(hits.begin(), hits.end(),
+              [](const SweepHit& a, const SweepHit& b) { return a.Distance < b.Distance; });
+    const std::size_t count = std::min(hits.size(), out.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const BodyId id = m_impl->IdOf(hits[i].Object);
+        out[i] = RaycastHit{hits[i].Point, hits[i].Normal, hits[i].Distance, id, GetUserData(id)};
+    }
+    return count;
+}
+
+std::size_t PhysicsWorld::OverlapSphere(glm::vec3 center, float radius, LayerMask mask, std::span<BodyId> out,
+                                        QueryTriggers triggers) const {
+    if (!(radius > 0.0f) || mask.Bits == 0 || out.empty()) {
+        return 0;
+    }
+    auto& hits = m_impl->Scratch;
+    hits.clear();
+    btSphereShape sphere(radius);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+    OverlapHits overlaps(hits, &probe, mask.Bits, triggers);
+    m_impl->World.contactTest(&probe, overlaps);
+    const std::size_t count = std::min(hits.size(), out.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = m_impl->IdOf(hits[i].Object);
+    }
+    return count;
+}
+
+void PhysicsWorld::Step(float dt) {
+    if (!(dt > 0.0f)) {
+        m_impl->Events.clear();
+        return;
+    }
+    m_impl->World.stepSimulation(dt, 0, dt);
+    m_impl->GatherContacts();
+}
+
+std::span<const ContactEvent> PhysicsWorld::Events() const {
+    return m_impl->Events;
+}
+
+void PhysicsWorld::SetGravity(glm::vec3 gravity) {
+    m_impl->World.setGravity(ToBt(gravity));
+}
+
+const PhysicsLayers& PhysicsWorld::Layers() const {
+    return m_impl->Layers;
+}
+
+}  // namespace bt::physics

@@ -1,0 +1,139 @@
+#pragma once
+// Binds the physics world to scene objects: colliders and rigid bodies as
+// components, transforms kept in step with bodies, trigger events delivered
+// to the components of both objects after each world step, and the queries
+// game code calls (raycasts, sphere sweeps) with hits that name objects.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include "host/Component.h"
+#include "host/Engine.h"
+#include "host/Reflection.h"
+#include "host/physics/PhysicsWorld.h"
+
+namespace bt {
+
+class Collider;
+class Rigidbody;
+
+struct Hit {
+    glm::vec3 point{0.0f};
+    glm::vec3 normal{0.0f};
+    float distance = 0.0f;
+    SceneObject* object = nullptr;
+    Collider* collider = nullptr;
+};
+
+class PhysicsSystem final : public EngineSystem {
+public:
+    explicit PhysicsSystem(Engine& engine);
+    ~PhysicsSystem() override;
+    // The system of the running engine, or null.
+    static PhysicsSystem* Current();
+
+    physics::PhysicsWorld& World() { return *m_world; }
+
+    std::optional<Hit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, uint32_t mask,
+                               bool hitTriggers = false) const;
+    // Every hit of a swept sphere, nearest first, into out; returns the count.
+    size_t SphereCastAll(glm::vec3 origin, float radius, glm::vec3 direction, float maxDistance, uint32_t mask,
+                         std::span<Hit> out) const;
+    size_t OverlapSphere(glm::vec3 centre, float radius, uint32_t mask, std::span<Collider*> out) const;
+
+    // Colliders tell the system about themselves.
+    void Register(Collider* c);
+    void Unregister(Collider* c);
+    Collider* ColliderOf(uint64_t userData) const;
+    // Static colliders as one triangle soup (world space), for the navmesh.
+    void GatherStaticTriangles(std::vector<glm::vec3>& vertices, std::vector<uint32_t>& indices) const;
+
+    void PhysicsStep(float stepSeconds) override;
+    void AfterPhysicsStep() override;
+
+private:
+    Engine& m_engine;
+    std::unique_ptr<physics::PhysicsWorld> m_world;
+    std::vector<Collider*> m_colliders;  // slot = user data - 1
+    std::vector<uint32_t> m_freeSlots;
+    mutable std::vector<physics::RaycastHit> m_scratch;
+    std::vector<physics::ContactEvent> m_events;
+};
+
+// A collision shape on a scene object. Without a rigid body, a collider
+// marked static is level scenery (and walls off the navigation mesh); any
+// other collider follows its object as a kinematic body.
+class Collider : public Component {
+public:
+    static void Reflect(Fields<Collider>& f);
+
+    enum class Shape : int32_t { BOX = 0, SPHERE = 1, CAPSULE = 2, MESH = 3 };
+    Shape shape = Shape::BOX;
+    glm::vec3 center{0.0f};
+    glm::vec3 size{1.0f};       // box: full size
+    float radius = 0.5f;        // sphere, capsule
+    float height = 2.0f;        // capsule, along Y
+    std::string mesh;           // mesh recipe whose collision soup is used
+    bool isTrigger = false;
+    bool isStatic = false;
+    // Part of the navigation mesh's obstacles (static colliders only).
+    bool carvesNavMesh = true;
+
+    physics::BodyId Body() const { return m_body; }
+    uint64_t UserData() const { return m_userData; }
+    Rigidbody* AttachedRigidbody() const { return m_rigidbody; }
+
+    // Engine side.
+    void SyncToBody();
+    void SyncFromBody();
+    void SetUserData(uint64_t u) { m_userData = u; }
+    // The system is going away before the collider.
+    void Detach() {
+        m_system = nullptr;
+        m_body = {};
+    }
+    glm::vec3 lastPosition{0.0f};
+    glm::quat lastRotation{1.0f, 0.0f, 0.0f, 0.0f};
+
+protected:
+    void OnCreate() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroyed() override;
+
+private:
+    bool MakeBody();
+    PhysicsSystem* m_system = nullptr;
+    physics::BodyId m_body;
+    uint64_t m_userData = 0;
+    Rigidbody* m_rigidbody = nullptr;
+};
+
+class Rigidbody : public Component {
+public:
+    static void Reflect(Fields<Rigidbody>& f);
+    float mass = 1.0f;
+    float drag = 0.0f;
+    float angularDrag = 0.05f;
+    bool isKinematic = false;
+    bool freezeRotation = true;
+
+    glm::vec3 Velocity() const;
+    void SetVelocity(glm::vec3 v);
+    // Physics-aware turn: the body turns during the next step.
+    void MoveRotation(glm::quat q);
+    void MovePosition(glm::vec3 p);
+
+    Collider* Owner_Collider() const;
+};
+
+// Registers Collider and Rigidbody.
+void RegisterPhysicsComponents();
+
+}  // namespace bt

@@ -1,0 +1,281 @@
+#include "progress/GameControl.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "host/Engine.h"
+#include "host/Log.h"
+#include "host/Scene.h"
+#include "progress/IMainMenu.h"
+#include "progress/nrbf/NrbfReader.h"
+#include "progress/nrbf/NrbfWriter.h"
+
+namespace bt {
+
+void GameControl::Reflect(Fields<GameControl>& f) {
+    f.Field("startingCoins", &GameControl::startingCoins)
+        .Operation("NewGame", &GameControl::NewGame)
+        .Operation("CheckNewWorlds", &GameControl::CheckNewWorlds)
+        .Operation("Save", &GameControl::Save);
+}
+
+void GameControl::OnCreate() {
+    if (!Instance) {
+        GetScene().MarkPersistent(Owner());
+        Instance = this;
+    } else if (Instance.Get() != this) {
+        GetScene().DestroyImmediate(Owner());
+        return;
+    }
+    Preferences& prefs = GetScene().GetEngine().Prefs();
+    if (!prefs.HasKey("world")) prefs.SetInt("world", 0);
+}
+
+void GameControl::OnEnable() { Load(); }
+
+Path GameControl::SaveFilePath() const {
+    // The persistent data folder followed by "/playerInfo.dat".
+    return Path(GetScene().GetEngine().PersistentDataPath().string() + "/" + SAVE_FILE_NAME);
+}
+
+Path GameControl::BackupFilePath() const { return Path(SaveFilePath().string() + ".bak"); }
+
+nrbf::PlayerData GameControl::ToPlayerData() const {
+    nrbf::PlayerData d;
+    d.worldStatesList = worldStates;
+    d.Coins = Coins;
+    d.activeWorldsCount = activeWorldsCount;
+    d.activeCharacter = activeCharacter;
+    d.weapons = weapons;
+    d.characters = characters;
+    d.upgrades = upgrades;
+    d.WorldStatesListState = m_worldsState;
+    d.WeaponsState = m_weaponsState;
+    d.CharactersState = m_charactersState;
+    d.UpgradesState = m_upgradesState;
+    return d;
+}
+
+void GameControl::FromPlayerData(const nrbf::PlayerData& d) {
+    worldStates = d.worldStatesList;
+    Coins = d.Coins;
+    activeWorldsCount = d.activeWorldsCount;
+    activeCharacter = d.activeCharacter;
+    weapons = d.weapons;
+    characters = d.characters;
+    upgrades = d.upgrades;
+    m_worldsState = d.WorldStatesListState;
+    m_weaponsState = d.WeaponsState;
+    m_charactersState = d.CharactersState;
+    m_upgradesState = d.UpgradesState;
+}
+
+void GameControl::Save() {
+    FileSystem& fs = GetScene().GetEngine().Files();
+    const Path main = SaveFilePath();
+    const Path tmp = Path(main.string() + ".tmp");
+    const Path bak = BackupFilePath();
+    const Path dir = main.parent_path();
+    const std::vector<uint8_t> bytes = nrbf::NrbfWriter::Write(ToPlayerData());
+    std::string err;
+    m_lastSaveOk = false;
+    auto fail = [&](const std::string& why) {
+        std::string ignored;
+        fs.Remove(tmp, ignored);
+        Log::Error("progress not saved (the previous save is kept): " + why);
+    };
+    if (!fs.Exists(dir) && !fs.CreateDirectories(dir, err)) return fail(err);
+    if (!fs.WriteDurable(tmp, bytes, err)) return fail(err);
+    // Keep the current good file as the backup before replacing it.
+    if (m_mainIsGood && fs.Exists(main)) {
+        const Path bakTmp = Path(bak.string() + ".tmp");
+        if (!fs.Copy(main, bakTmp, err) || !fs.Rename(bakTmp, bak, err)) {
+            std::string ignored;
+            fs.Remove(bakTmp, ignored);
+            return fail(err);
+        }
+    }
+    if (!fs.Rename(tmp, main, err)) return fail(err);
+    if (!fs.SyncDirectory(dir, err)) {
+        // The new file is in place; only its durability across a power cut
+        // is in doubt.
+        Log::Error("progress saved, but the folder could not be flushed: " + err);
+    }
+    m_mainIsGood = true;
+    m_lastSaveOk = true;
+}
+
+std::string GameControl::TryRead(const Path& p, nrbf::PlayerData& out) {
+    std::vector<uint8_t> bytes;
+    std::string err;
+    if (!GetScene().GetEngine().Files().ReadAll(p, MAX_SAVE_BYTES, bytes, err)) return err;
+    nrbf::ReadResult r = nrbf::NrbfReader::ReadPlayerData(bytes);
+    if (!r.Data) return r.Error;
+    out = std::move(*r.Data);
+    return {};
+}
+
+void GameControl::SetAside(const Path& p, const std::string& why) {
+    FileSystem& fs = GetScene().GetEngine().Files();
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    Path target = Path(p.string() + ".unreadable-" + stamp);
+    for (int n = 2; fs.Exists(target); ++n) target = Path(p.string() + ".unreadable-" + stamp + "-" + std::to_string(n));
+    std::string err;
+    if (fs.Rename(p, target, err)) {
+        Log::Error("save file " + p.string() + " cannot be read (" + why + "); kept as " + target.string());
+    } else {
+        Log::Error("save file " + p.string() + " cannot be read (" + why + ") and cannot be set aside: " + err);
+    }
+}
+
+void GameControl::Load() {
+    FileSystem& fs = GetScene().GetEngine().Files();
+    const Path main = SaveFilePath();
+    const Path bak = BackupFilePath();
+    nrbf::PlayerData data;
+    bool mainWasThere = fs.Exists(main);
+    if (mainWasThere) {
+        const std::string why = TryRead(main, data);
+        if (why.empty()) {
+            FromPlayerData(data);
+            m_mainIsGood = true;
+            return;
+        }
+        SetAside(main, why);
+        m_mainIsGood = false;
+    }
+    if (fs.Exists(bak)) {
+        const std::string why = TryRead(bak, data);
+        if (why.empty()) {
+            Log::Info("progress restored from the backup " + bak.string());
+            FromPlayerData(data);
+            // The main file is gone or set aside: write the backup back.
+            m_mainIsGood = false;
+            Save();
+            return;
+        }
+        SetAside(bak, why);
+    }
+    CreatePlayerData();
+}
+
+void GameControl::CreatePlayerData() {
+    worldStates.clear();
+    m_worldsState = {};
+    Coins = startingCoins;
+    activeWorldsCount = 3;
+    weapons.clear();
+    m_weaponsState = {};
+    characters.clear();
+    m_charactersState = {};
+    upgrades.clear();
+    m_upgradesState = {};
+    nrbf::PlayerData d = ToPlayerData();
+    d.activeCharacter = "Tavik";
+    d.AddCharacter("Tavik");
+    d.AddWeapon("pistol");
+    for (int n = 1; n <= d.activeWorldsCount; ++n) {
+        WorldState w;
+        w.worldNum = n;
+        d.AddWorldState(w);
+    }
+    FromPlayerData(d);
+    Save();
+}
+
+void GameControl::NewGame() {
+    Engine& engine = GetScene().GetEngine();
+    engine.Prefs().DeleteAll();
+    engine.Prefs().Save();
+    // There is no download cache in this build: nothing to clear there.
+    FileSystem& fs = engine.Files();
+    std::string err;
+    if (!fs.Remove(SaveFilePath(), err)) Log::Error(err);
+    if (!fs.Remove(BackupFilePath(), err)) Log::Error(err);
+    m_mainIsGood = false;
+    CreatePlayerData();
+}
+
+void GameControl::AddCoins(int _coinsToAdd) {
+    Coins += _coinsToAdd;
+    Save();
+}
+
+WorldState* GameControl::GetWorldState(int worldNum) {
+    for (auto& w : worldStates) {
+        if (w.worldNum == worldNum) return &w;
+    }
+    return nullptr;
+}
+
+void GameControl::SetBestScore(int score) {
+    if (WorldState* w = GetWorldState(activeWorld); w != nullptr && activeLevel >= 1 && activeLevel <= 10) {
+        int32_t& best = w->scores[static_cast<size_t>(activeLevel - 1)];
+        if (best < score) best = score;
+    }
+    Save();
+}
+
+int32_t GameControl::GetScore(int worldNum, int levelNum) const {
+    if (worldNum < 1 || static_cast<size_t>(worldNum) > worldStates.size() || levelNum < 1 || levelNum > 10) return 0;
+    return worldStates[static_cast<size_t>(worldNum - 1)].scores[static_cast<size_t>(levelNum - 1)];
+}
+
+void GameControl::CheckNewWorlds() {
+    SceneObject* toggles = GetScene().Find("Toggles");
+    if (toggles == nullptr) return;
+    std::vector<Component*> all;
+    toggles->GetComponentsInChildren<Component>(all);
+    const auto t = static_cast<int32_t>(
+        std::count_if(all.begin(), all.end(), [](Component* c) { return c->TypeName() == "Toggle"; }));
+    for (int32_t i = activeWorldsCount; i < t; ++i) AddWorld();
+    activeWorldsCount = t;
+}
+
+void GameControl::AddWorld() {
+    WorldState w;
+    const int32_t last = activeWorldsCount - 1;
+    if (last >= 0 && static_cast<size_t>(last) < worldStates.size() && worldStates[static_cast<size_t>(last)].scores[9] != 0) {
+        w.scores[0] = 1;
+    }
+    w.worldNum = static_cast<int32_t>(worldStates.size()) + 1;
+    nrbf::PlayerData d = ToPlayerData();
+    d.AddWorldState(w);
+    worldStates = d.worldStatesList;
+    m_worldsState = d.WorldStatesListState;
+    Save();
+}
+
+void GameControl::OnSceneLoaded(int /*buildIndex*/) {
+    if (GetScene().Name() == "Start" && PlayNextLevel) SetNextLevel();
+}
+
+void GameControl::SetNextLevel() {
+    PlayNextLevel = false;
+    IMainMenu* menu = GetScene().FindObjectOfType<IMainMenu>();
+    if (menu == nullptr) return;
+    // After level 10 there is no further level in the world: the loadout
+    // opens for the last level again instead of a level that does not exist.
+    menu->SetLevelNameToLoad(std::min(activeLevel + 1, 10));
+    menu->OpenInventory();
+}
+
+int32_t GameControl::GetUpgrade(std::string_view key) const {
+    for (const auto& [k, v] : upgrades) {
+        if (k == key) return v;
+    }
+    return 0;
+}
+
+void GameControl::SetUpgrade(std::string_view key, int32_t level) {
+    nrbf::PlayerData d = ToPlayerData();
+    d.SetUpgrade(key, level);
+    upgrades = d.upgrades;
+    m_upgradesState = d.UpgradesState;
+}
+
+}  // namespace bt

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "host/mesh/TriangleSoup.h"
+#include "host/navigation/NavCrowd.h"
+#include "host/navigation/NavMesh.h"
+#include "host/navigation/NavMeshBuilder.h"
+#include "host/navigation/NavSettings.h"
+
+namespace bt::navigation {
+namespace {
+
+constexpr float DT = 1.0f / 30.0f;
+const glm::vec3 START(-12, 0, 0);
+const glm::vec3 GOAL(12, 0, 0);
+
+bool InsideBuilding(glm::vec3 p) {
+    return std::abs(p.x) < 4.0f && std::abs(p.z) < 4.0f;
+}
+
+// A 40 m square of ground with one 8 x 8 m building in the middle, between
+// START and GOAL, so every path has to go around it.
+class NavFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        mesh::TriangleSoup soup;
+        soup.AddQuadXZ({0, 0, 0}, 20, 20);
+        soup.AddBox({0, 3, 0}, {4, 3, 4});
+        NavAgentSettings agent;
+        agent.Radius = 0.5f;
+        auto result = NavMeshBuilder::Build(soup.Vertices, soup.Indices, agent);
+        ASSERT_TRUE(result.Mesh) << result.Error;
+        s_mesh = std::move(result.Mesh);
+    }
+    static void TearDownTestSuite() { s_mesh.reset(); }
+
+    void SetUp() override { m_crowd = std::make_unique<NavCrowd>(*s_mesh, 64); }
+
+    NavAgentId AddAgent(glm::vec3 at, float stoppingDistance = 0.0f) {
+        NavAgentParams p;
+        p.Speed = 4.0f;
+        p.Acceleration = 20.0f;
+        p.StoppingDistance = stoppingDistance;
+        return m_crowd->AddAgent(at, p);
+    }
+
+    void Run(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            m_crowd->Update(DT);
+        }
+    }
+
+    static std::unique_ptr<NavMesh> s_mesh;
+    std::unique_ptr<NavCrowd> m_crowd;
+};
+
+std::unique_ptr<NavMesh> NavFixture::s_mesh;
+
+TEST_F(NavFixture, PathGoesAroundTheBuilding) {
+    std::vector<glm::vec3> corners;
+    bool partial = true;
+    ASSERT_TRUE(s_mesh->FindPath(START, GOAL, corners, &partial));
+    EXPECT_FALSE(partial);
+    ASSERT_GE(corners.size(), 3u);
+    EXPECT_NEAR(glm::distance(corners.front(), START), 0.0f, 0.3f);
+    EXPECT_NEAR(glm::distance(corners.back(), GOAL), 0.0f, 0.3f);
+    float length = 0.0f;
+    for (std::size_t i = 1; i < corners.size(); ++i) {
+        length += glm::distance(corners[i - 1], corners[i]);
+        // Each leg's midpoint stays off the building's footprint.
+        EXPECT_FALSE(InsideBuilding((corners[i - 1] + corners[i]) * 0.5f));
+    }
+    EXPECT_GT(length, 24.5f);
+    // The blocked straight line is reported by the surface ray.
+    EXPECT_TRUE(s_mesh->Raycast(START, GOAL).has_value());
+    EXPECT_FALSE(s_mesh->Raycast(START, {-12, 0, 10}).has_value());
+}
+
+TEST_F(NavFixture, SamplePositionSnapsToWalkableSurface) {
+    const auto onGround = s_mesh->SamplePosition({10, 0.5f, 10}, 1.0f);
+    ASSERT_TRUE(onGround);
+    EXPECT_NEAR(onGround->y, 0.0f, 0.3f);
+    // Inside the building the nearest walkable point lies outside its walls.
+    const auto fromInside = s_mesh->SamplePosition({3.5f, 0, 0}, 3.0f);
+    ASSERT_TRUE(fromInside);
+    EXPECT_GE(std::abs(fromInside->x), 4.0f) << fromInside->x << "," << fromInside->y << "," << fromInside->z;
+    EXPECT_FALSE(s_mesh->SamplePosition({60, 0, 60}, 2.0f));
+}
+
+TEST_F(NavFixture, AgentWalksAroundTheBuildingToItsDestination) {
+    const NavAgentId agent = AddAgent(START);
+    ASSERT_NE(agent, INVALID_AGENT);
+    ASSERT_TRUE(m_crowd->SetDestination(agent, GOAL));
+    // Read straight after the request: pending, with a sensible estimate.
+    EXPECT_TRUE(m_crowd->PathPending(agent));
+    EXPECT_NEAR(m_crowd->RemainingDistance(agent), 24.0f, 0.5f);
+    float last = 1e9f;
+    bool reached = false;
+    for (int frame = 0; frame < 30 * 20 && !reached; ++frame) {
+        m_crowd->Update(DT);
+        const glm::vec3 p = m_crowd->Position(agent);
+        ASSERT_FALSE(InsideBuilding(p)) << "frame " << frame << " at " << p.x << "," << p.z;
+        if (frame % 15 == 14) {
+            EXPECT_FALSE(m_crowd->PathPending(agent));
+            const float remaining = m_crowd->RemainingDistance(agent);
+            EXPECT_LT(remaining, last) << "frame " << frame;
+            last = remaining;
+        }
+        reached = glm::distance(p, GOAL) < 0.3f;
+    }
+    EXPECT_TRUE(reached);
+    EXPECT_LT(m_crowd->RemainingDistance(agent), 0.3f);
+}
+
+TEST_F(NavFixture, StoppingDistanceHaltsShortOfTheDestination) {
+    const NavAgentId agent = AddAgent({-12, 0, 8}, 2.0f);
+    const glm::vec3 goal(8, 0, 8);
+    ASSERT_TRUE(m_crowd->SetDestination(agent, goal));
+    Run(30 * 10);
+    const float left = glm::distance(m_crowd->Position(agent), goal);
+    EXPECT_LE(left, 2.05f);
+    EXPECT_GT(left, 1.2f);
+    EXPECT_LE(m_crowd->RemainingDistance(agent), m_crowd->GetStoppingDistance(agent) + 0.05f);
+    EXPECT_FALSE(m_crowd->PathPending(agent));
+    EXPECT_LT(glm::length(m_crowd->Velocity(agent)), 0.05f);
+    // Re-aiming at the same point does not start it walking again.
+    m_crowd->SetDestination(agent, goal);
+    Run(30);
+    EXPECT_NEAR(glm::distance(m_crowd->Position(agent), goal), left, 0.05f);
+}
+
+TEST_F(NavFixture, StopHoldsPositionAndResumeFinishesThePath) {
+    const NavAgentId agent = AddAgent(START);
+    m_crowd->SetDestination(agent, GOAL);
+    Run(30);
+    const glm::vec3 held = m_crowd->Position(agent);
+    ASSERT_GT(glm::distance(held, START), 1.0f);
+    m_crowd->SetStopped(agent, true);
+    EXPECT_TRUE(m_crowd->IsStopped(agent));
+    Run(60);
+    EXPECT_LT(glm::distance(m_crowd->Position(agent), held), 0.01f);
+    EXPECT_LT(glm::length(m_crowd->Velocity(agent)), 1e-4f);
+    EXPECT_TRUE(m_crowd->HasPath(agent));
+    m_crowd->SetStopped(agent, false);
+    Run(30 * 15);
+    EXPECT_LT(glm::distance(m_crowd->Position(agent), GOAL), 0.3f);
+}
+
+TEST_F(NavFixture, WarpMovesAtOnceAndClearsThePath) {
+    const NavAgentId agent = AddAgent(START);
+    m_crowd->SetDestination(agent, GOAL);
+    Run(10);
+    ASSERT_TRUE(m_crowd->Warp(agent, {10, 0, -10}));
+    EXPECT_NEAR(glm::distance(m_crowd->Position(agent), glm::vec3(10, 0, -10)), 0.0f, 0.3f);
+    EXPECT_FALSE(m_crowd->HasPath(agent));
+    EXPECT_FALSE(m_crowd->PathPending(agent));
+    EXPECT_LT(glm::length(m_crowd->Velocity(agent)), 1e-4f);
+    Run(30);
+    EXPECT_NEAR(glm::distance(m_crowd->Position(agent), glm::vec3(10, 0, -10)), 0.0f, 0.3f);
+    EXPECT_FALSE(m_crowd->Warp(agent, {100, 0, 100}));
+}
+
+TEST_F(NavFixture, AgentSlotsAreReusedAndOffMeshPlacementFails) {
+    EXPECT_EQ(AddAgent({100, 0, 100}), INVALID_AGENT);
+    const NavAgentId a = AddAgent(START);
+    const NavAgentId b = AddAgent(GOAL);
+    ASSERT_NE(a, INVALID_AGENT);
+    ASSERT_NE(b, INVALID_AGENT);
+    EXPECT_EQ(m_crowd->AgentCount(), 2);
+    m_crowd->RemoveAgent(a);
+    EXPECT_FALSE(m_crowd->Contains(a));
+    EXPECT_FALSE(m_crowd->SetDestination(a, GOAL));
+    EXPECT_EQ(m_crowd->AgentCount(), 1);
+    const NavAgentId c = AddAgent({0, 0, 10});
+    EXPECT_EQ(c, a);
+    EXPECT_EQ(m_crowd->AgentCount(), 2);
+}
+
+TEST(NavMeshBuilderInput, RejectsBrokenInput) {
+    NavAgentSettings agent;
+    const std::vector<glm::vec3> verts = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    const std::vector<std::uint32_t> badIndex = {0, 1, 7};
+    const std::vector<std::uint32_t> ragged = {0, 1};
+    EXPECT_FALSE(NavMeshBuilder::Build(verts, badIndex, agent).Mesh);
+    EXPECT_FALSE(NavMeshBuilder::Build(verts, ragged, agent).Error.empty());
+    EXPECT_FALSE(NavMeshBuilder::Build({}, {}, agent).Mesh);
+    // A wall with no floor has nothing to walk on.
+    mesh::TriangleSoup wall;
+    wall.AddBox({0, 5, 0}, {0.1f, 5, 5});
+    agent.MaxSlopeDegrees = 10;
+    const auto result = NavMeshBuilder::Build(wall.Vertices, wall.Indices, agent);
+    EXPECT_FALSE(result.Mesh);
+    EXPECT_FALSE(result.Error.empty());
+}
+
+TEST(NavSettingsFile, RepositoryFileLoads) {
+    std::string error;
+    const auto settings =
+        NavSettings::LoadFile(std::string(BT_SOURCE_DIR) + "/data/navigation/agents.json", &error);
+    ASSERT_TRUE(settings) << error;
+    const NavAgentSettings* humanoid = settings->FindAgent("Humanoid");
+    ASSERT_NE(humanoid, nullptr);
+    EXPECT_GT(humanoid->Radius, 0.0f);
+    EXPECT_GT(settings->Build.CellSize, 0.0f);
+    EXPECT_EQ(settings->FindAgent("Nobody"), nullptr);
+}
+
+TEST(NavSettingsFile, RejectsBadSettings) {
+    const char* cases[] = {
+        R"({"agents": []})",
+        R"({"agents": [{"radius": 0.5}]})",
+        R"({"agents": [{"name": "A", "radius": -1}]})",
+        R"({"agents": [{"name": "A", "speed": 3}]})",
+        R"({"agents": [{"name": "A"}, {"name": "A"}]})",
+        R"({"build": {"cellSize": 0}, "agents": [{"name": "A"}]})",
+        R"({"build": {"cellSize": "small"}, "agents": [{"name": "A"}]})",
+        R"({"agents": [{"name": "A"}], "extra": 1})",
+        R"(not json)",
+    };
+    for (const char* text : cases) {
+        std::string error;
+        EXPECT_FALSE(NavSettings::FromJson(text, &error)) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+    std::string error;
+    const auto ok = NavSettings::FromJson(R"(// comment
+        {"build": {"cellSize": 0.3}, "agents": [{"name": "A", "radius": 0.4, "maxSlope": 30}]})",
+                                          &error);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_FLOAT_EQ(ok->Build.CellSize, 0.3f);
+    EXPECT_FLOAT_EQ(ok->Agents[0].MaxSlopeDegrees, 30.0f);
+}
+
+}  // namespace
+}  // namespace bt::navigation
