@@ -1,0 +1,81 @@
+#pragma once
+// The level controller: starts the level, records when it counts as won,
+// ends play on the player's death or the infestation timer (win or lose
+// sequence), continues after a paid continue, pauses, leaves for the main
+// menu, places the air-raid radio and keeps track of burning scenery.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/EventManager.h"
+#include "core/LevelServices.h"
+#include "host/Component.h"
+#include "host/Reflection.h"
+#include "host/SceneObject.h"
+#include "host/Template.h"
+
+namespace bt {
+
+class SceneOpener;
+
+class GameManager : public Component {
+public:
+    static void Reflect(Fields<GameManager>& f);
+    static inline Handle<GameManager> Instance;
+
+    Handle<SceneObject> m_topCanvas;
+    Handle<SceneObject> m_bottonCanvas;
+    Handle<SceneObject> m_pauseScreen;
+    // The input raycaster of the on-screen controls canvas.
+    Handle<Component> m_controlCanvasRaycaster;
+    // The end screens: objects whose components implement IGameOverScreen.
+    Handle<SceneObject> winScreen;
+    Handle<SceneObject> loseScreen;
+    const Template* m_FireEffect = nullptr;
+    const Template* m_radioPrefab = nullptr;
+    Handle<SceneObject> m_nextLevelText;
+    bool m_IsGameOver = false;
+    bool m_HasWon = false;
+    bool m_IsRadioAvaliable = false;
+    std::vector<Handle<SceneObject>> m_OnFireObjects;
+    WaitSeconds m_WFStoRemoveFromList{15.0f};
+    Handle<SceneOpener> m_sceneOpener;
+    bool m_isPlayerDead = false;
+
+    void UnlockNextLevel();
+    void SetScore(int _score);
+    void GameOver(float _deley);
+    void ContinueGame();
+    void PlayNextLevel();
+    void GoToMainMenu();
+    void Pause();
+    void GenerateRadio();
+    void EnvironmentOnFire(SceneObject* _other);
+    void CheckIfLevelAlreadyDone();
+    void ActivateObjectsOnEnd(bool _active);
+    void Initialize();
+    void AddListenersToEvents();
+    void OnEvent(EVENT_TYPE Event_Type, Component* Sender, const EventParam& Param);
+
+    Routine GameOverCO();
+    Routine LevelWonCO(float _deley);
+    Routine ContinueGameCO();
+    Routine RemoveFromFireListCO(Handle<SceneObject> obj);
+
+    bool IsOnFire(const SceneObject* obj) const;
+    // Set once the win sequence started (for the run summary).
+    bool WinSequenceStarted() const { return m_winStarted; }
+
+protected:
+    void OnCreate() override;
+    void OnFirstFrame() override;
+
+private:
+    IWaveDirector* Waves() const;
+    IAdBanners* Ads() const;
+    ILevelAnalytics* Analytics() const;
+    void BothBanners();
+    bool m_winStarted = false;
+};
+
+}  // namespace bt
