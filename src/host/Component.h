@@ -68,6 +68,7 @@ protected:
     virtual void OnDestroyed() {}
     virtual void OnTriggerEntered(SceneObject& /*other*/) {}
     virtual void OnTriggerExited(SceneObject& /*other*/) {}
+    virtual void OnCollisionEntered(SceneObject& /*other*/) {}
     virtual void OnParticleHit(SceneObject& /*other*/) {}
     virtual void OnAnimatorMoved() {}
     virtual void OnSceneLoaded(int /*buildIndex*/) {}
@@ -76,6 +77,7 @@ public:
     // Engine-side entry points for the callbacks raised by the world layer.
     void RaiseTriggerEntered(SceneObject& other) { OnTriggerEntered(other); }
     void RaiseTriggerExited(SceneObject& other) { OnTriggerExited(other); }
+    void RaiseCollisionEntered(SceneObject& other) { OnCollisionEntered(other); }
     void RaiseParticleHit(SceneObject& other) { OnParticleHit(other); }
     void RaiseAnimatorMoved() { OnAnimatorMoved(); }
 

@@ -134,16 +134,22 @@ void PhysicsSystem::PhysicsStep(float stepSeconds) {
 void PhysicsSystem::AfterPhysicsStep() {
     // Delivered after the step: handlers may move, spawn or destroy freely.
     for (const auto& ev : m_events) {
-        if (ev.Phase != physics::ContactPhase::ENTER || !ev.IsTrigger) continue;
+        if (ev.Phase != physics::ContactPhase::ENTER) continue;
+        const bool trigger = ev.IsTrigger;
         Collider* a = ColliderOf(ev.UserDataA);
         Collider* b = ColliderOf(ev.UserDataB);
         if (a == nullptr || b == nullptr) continue;
         Handle<SceneObject> oa = a->Owner(), ob = b->Owner();
-        auto deliver = [](SceneObject* to, SceneObject* other) {
+        auto deliver = [trigger](SceneObject* to, SceneObject* other) {
             const auto& comps = to->Components();
             for (size_t i = 0; i < comps.size(); ++i) {
                 Component* c = comps[i].get();
-                if (c->IsActiveAndEnabled() && other->ActiveInHierarchy()) c->RaiseTriggerEntered(*other);
+                if (!c->IsActiveAndEnabled() || !other->ActiveInHierarchy()) continue;
+                if (trigger) {
+                    c->RaiseTriggerEntered(*other);
+                } else {
+                    c->RaiseCollisionEntered(*other);
+                }
             }
         };
         if (oa && ob && oa->ActiveInHierarchy()) deliver(oa.Get(), ob.Get());

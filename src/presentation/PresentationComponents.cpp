@@ -1,0 +1,30 @@
+#include "presentation/PresentationComponents.h"
+
+#include "presentation/Deactivate.h"
+#include "presentation/DestroyByTime.h"
+#include "presentation/DisactivateOnContact.h"
+#include "presentation/FixRotation.h"
+#include "presentation/PingPongMotion.h"
+#include "presentation/PingPongSimple.h"
+#include "presentation/Rotate.h"
+#include "presentation/ScatterRoot.h"
+#include "presentation/TranslateRotate.h"
+#include "presentation/TreeModificator.h"
+
+namespace bt {
+
+void RegisterPresentationComponents() {
+    auto& r = ComponentRegistry::Global();
+    r.Register<PingPongMotion>("PingPongMotion");
+    r.Register<PingPongSimple>("PingPongSimple");
+    r.Register<Rotate>("Rotate");
+    r.Register<TranslateRotate>("TranslateRotate");
+    r.Register<FixRotation>("FixRotation");
+    r.Register<Deactivate>("Deactivate");
+    r.Register<DestroyByTime>("DestroyByTime");
+    r.Register<DisactivateOnContact>("DisactivateOnContact");
+    r.Register<TreeModificator>("TreeModificator");
+    r.Register<ScatterRoot>("ScatterRoot");
+}
+
+}  // namespace bt
