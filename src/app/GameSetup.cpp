@@ -8,8 +8,11 @@
 #include "audio/SoundLibrary.h"
 #include "core/CoreComponents.h"
 #include "host/HostComponents.h"
+#include "host/ui/UiComponents.h"
+#include "player/PlayerComponents.h"
 #include "host/world/NavigationSystem.h"
 #include "host/world/PhysicsSystem.h"
+#include "presentation/PresentationComponents.h"
 #include "progress/ProgressComponents.h"
 
 #ifndef BT_DEFAULT_DATA_DIR
@@ -32,12 +35,15 @@ Path DefaultAssetDir() {
 
 void RegisterAllComponents() {
     RegisterHostComponents();
+    RegisterUiComponents();
+    RegisterPlayerComponents();
     RegisterAudioComponents();
     RegisterCoreComponents();
     RegisterProgressComponents();
     RegisterArenaComponents();
     RegisterPhysicsComponents();
     RegisterNavigationComponents();
+    RegisterPresentationComponents();
 }
 
 std::string LoadGameData(Engine& engine) {

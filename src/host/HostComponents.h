@@ -1,5 +1,5 @@
 #pragma once
-// Registers the engine's own component classes (audio sources, widgets) so
+// Registers the engine core's own component classes (audio sources) so
 // data files can name them.
 
 namespace bt {

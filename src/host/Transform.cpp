@@ -40,9 +40,12 @@ void Transform::SetRotation(const glm::quat& world) {
         m_parent == nullptr ? glm::normalize(world) : glm::normalize(glm::inverse(m_parent->Rotation()) * world);
 }
 
-glm::vec3 Transform::EulerAngles() const {
+glm::vec3 Transform::EulerAngles() const { return ToEulerDegrees(Rotation()); }
+glm::vec3 Transform::LocalEulerAngles() const { return ToEulerDegrees(m_localRotation); }
+
+glm::vec3 ToEulerDegrees(const glm::quat& q) {
     // Inverse of EulerDegrees (Y, X, Z order).
-    const glm::mat3 m = glm::mat3_cast(Rotation());
+    const glm::mat3 m = glm::mat3_cast(q);
     const float x = std::asin(std::clamp(-m[2][1], -1.0f, 1.0f));
     float y, z;
     if (std::abs(m[2][1]) < 0.9999f) {

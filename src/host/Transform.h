@@ -39,6 +39,7 @@ public:
     }
     // Euler angles in degrees (applied Y, then X, then Z).
     glm::vec3 EulerAngles() const;
+    glm::vec3 LocalEulerAngles() const;
     void SetEulerAngles(const glm::vec3& degrees);
 
     glm::vec3 Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
@@ -81,7 +82,9 @@ private:
     glm::vec3 m_localScale{1.0f};
 };
 
-// Rotation from Euler angles in degrees, in the order Y, X, Z.
+// Rotation from Euler angles in degrees, in the order Y, X, Z, and back
+// (each angle in [0, 360)).
 glm::quat EulerDegrees(const glm::vec3& degrees);
+glm::vec3 ToEulerDegrees(const glm::quat& q);
 
 }  // namespace bt

@@ -3,11 +3,15 @@
 #include "presentation/Deactivate.h"
 #include "presentation/DestroyByTime.h"
 #include "presentation/DisactivateOnContact.h"
+#include "presentation/EffectController.h"
+#include "presentation/EffectManager.h"
 #include "presentation/FixRotation.h"
 #include "presentation/PingPongMotion.h"
+#include "presentation/ParticleRewind.h"
 #include "presentation/PingPongSimple.h"
 #include "presentation/Rotate.h"
 #include "presentation/ScatterRoot.h"
+#include "presentation/TrailFix.h"
 #include "presentation/TranslateRotate.h"
 #include "presentation/TreeModificator.h"
 
@@ -25,6 +29,10 @@ void RegisterPresentationComponents() {
     r.Register<DisactivateOnContact>("DisactivateOnContact");
     r.Register<TreeModificator>("TreeModificator");
     r.Register<ScatterRoot>("ScatterRoot");
+    r.Register<ParticleRewind>("ParticleRewind");
+    r.Register<TrailFix>("TrailFix");
+    r.Register<EffectController>("EffectController");
+    r.Register<EffectManager>("EffectManager");
 }
 
 }  // namespace bt

@@ -5,19 +5,20 @@
 
 #include <glm/vec4.hpp>
 
-#include "host/Component.h"
-#include "host/Reflection.h"
+#include "host/ui/Graphic.h"
 
 namespace bt {
 
-class Image : public Component {
+class Image : public Graphic {
 public:
     static void Reflect(Fields<Image>& f) {
-        f.Field("color", &Image::color).Field("sprite", &Image::sprite).Field("fillAmount", &Image::fillAmount);
+        ReflectGraphic(f);
+        f.Field("sprite", &Image::sprite).Field("fillAmount", &Image::fillAmount);
+        f.Field("cornerRadius", &Image::cornerRadius);
     }
-    glm::vec4 color{1.0f};
     std::string sprite;
-    float fillAmount = 1.0f;
+    float fillAmount = 1.0f;    // 0..1, filled from the left
+    float cornerRadius = 0.0f;  // in canvas units
 };
 
 }  // namespace bt

@@ -12,10 +12,10 @@
 namespace bt {
 
 struct UiQuad {
-    glm::vec2 min{0.0f};   // top-left corner in pixels
-    glm::vec2 max{0.0f};   // bottom-right corner in pixels
+    glm::vec2 min{0.0f};  // top-left corner in pixels
+    glm::vec2 max{0.0f};  // bottom-right corner in pixels
     glm::vec4 color{1.0f};
-    std::string sprite;    // empty: a plain coloured quad; else a sprite name
+    std::string sprite;  // empty: a plain coloured quad; else a sprite name
     glm::vec2 uvMin{0.0f}, uvMax{1.0f};
     float cornerRadius = 0.0f;  // rounded corners in pixels
     float fillAmount = 1.0f;    // horizontal fill from the left, 0..1
@@ -27,10 +27,10 @@ struct UiQuad {
 enum class TextAlign : int32_t { LEFT = 0, CENTER = 1, RIGHT = 2 };
 
 struct UiText {
-    std::string text;       // UTF-8, may hold Chinese
-    glm::vec2 min{0.0f};    // the box the text is laid out in
+    std::string text;     // UTF-8, may hold Chinese
+    glm::vec2 min{0.0f};  // the box the text is laid out in
     glm::vec2 max{0.0f};
-    float size = 24.0f;     // pixel height
+    float size = 24.0f;  // pixel height
     glm::vec4 color{1.0f};
     TextAlign align = TextAlign::LEFT;
     bool verticalCenter = true;

@@ -1,0 +1,662 @@
+#include "host/animation/Animator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/common.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "host/Log.h"
+#include "host/Reflection.h"
+#include "host/SceneObject.h"
+#include "host/Transform.h"
+
+namespace bt {
+
+namespace {
+
+constexpr int MAX_LOOPS_PER_UPDATE = 8;
+constexpr size_t MAX_PENDING_EVENTS = 64;
+
+std::vector<Animator*>& Live() {
+    static std::vector<Animator*> live = [] {
+        std::vector<Animator*> v;
+        v.reserve(256);
+        return v;
+    }();
+    return live;
+}
+
+const std::string& EmptyName() {
+    static const std::string empty;
+    return empty;
+}
+
+Transform* FindDescendant(Transform& root, std::string_view name) {
+    for (Transform* child : root.Children()) {
+        if (child->Owner()->Name() == name) return child;
+    }
+    for (Transform* child : root.Children()) {
+        if (Transform* t = FindDescendant(*child, name)) return t;
+    }
+    return nullptr;
+}
+
+double Frac(double x) {
+    return x - std::floor(x);
+}
+
+}  // namespace
+
+void Animator::Reflect(Fields<Animator>& f) {
+    f.Field("controller", &Animator::controller)
+        .Field("applyRootMotion", &Animator::applyRootMotion)
+        .Field("unscaledTime", &Animator::unscaledTime)
+        .Field("speed", &Animator::speed);
+    f.Operation("SetTrigger", &Animator::SetTriggerOp);
+    f.Operation("Play", &Animator::PlayOp);
+    f.Operation("Rebind", &Animator::Rebind);
+}
+
+Animator::Animator() {
+    m_pendingEvents.reserve(MAX_PENDING_EVENTS);
+}
+
+Animator::~Animator() {
+    Unregister();
+}
+
+std::span<Animator* const> Animator::All() {
+    return Live();
+}
+
+void Animator::Register() {
+    if (m_registered) return;
+    Live().push_back(this);
+    m_registered = true;
+}
+
+void Animator::Unregister() {
+    if (!m_registered) return;
+    auto& live = Live();
+    auto it = std::find(live.begin(), live.end(), this);
+    if (it != live.end()) {
+        *it = live.back();
+        live.pop_back();
+    }
+    m_registered = false;
+}
+
+void Animator::OnEnable() {
+    // A re-enabled animator starts over from its default states, as a pooled
+    // object or a re-shown screen expects.
+    if (controller != m_controller) {
+        SetController(controller);
+    } else if (m_controller) {
+        Rebind();
+    }
+    Register();
+}
+
+void Animator::OnDisable() {
+    Unregister();
+}
+
+void Animator::OnDestroyed() {
+    Unregister();
+}
+
+void Animator::SetController(std::shared_ptr<const AnimatorController> c) {
+    controller = c;
+    m_controller = std::move(c);
+    m_bones.clear();
+    m_bind.clear();
+    m_bound = false;
+    ResetParameters();
+    ResetLayers();
+}
+
+void Animator::ResetParameters() {
+    m_params.assign(m_controller ? m_controller->parameters.size() : 0, ParamValue{});
+    if (!m_controller) return;
+    for (size_t i = 0; i < m_params.size(); ++i) {
+        const AnimatorParameter& p = m_controller->parameters[i];
+        m_params[i].f = p.defaultFloat;
+        m_params[i].i = p.defaultInt;
+        m_params[i].b = p.defaultBool;
+    }
+}
+
+void Animator::ResetLayers() {
+    m_layers.assign(m_controller ? m_controller->layers.size() : 0, LayerRun{});
+    for (size_t i = 0; i < m_layers.size(); ++i) {
+        m_layers[i].current.state = m_controller->layers[i].defaultState;
+        m_layers[i].weight = m_controller->layers[i].weight;
+    }
+}
+
+void Animator::Rebind() {
+    // Put the rig back into its bind pose before looking it up again, so the
+    // bind pose never picks up an animated placement.
+    for (size_t i = 0; i < m_bones.size(); ++i) {
+        if (SceneObject* o = m_bones[i].Get()) {
+            Transform& t = o->GetTransform();
+            t.SetLocalPosition(m_bind[i].position);
+            t.SetLocalRotation(m_bind[i].rotation);
+            t.SetLocalScale(m_bind[i].scale);
+        }
+    }
+    m_bound = false;
+    BindRig();
+    ResetParameters();
+    ResetLayers();
+    m_pendingEvents.clear();
+}
+
+void Animator::BindRig() {
+    if (m_bound || !m_controller || Owner() == nullptr) return;
+    const size_t n = m_controller->bones.size();
+    std::vector<Handle<SceneObject>> old = std::move(m_bones);
+    std::vector<BindPose> oldBind = std::move(m_bind);
+    m_bones.assign(n, Handle<SceneObject>());
+    m_bind.assign(n, BindPose{});
+    Transform& root = GetTransform();
+    for (size_t i = 0; i < n; ++i) {
+        const std::string& name = m_controller->bones[i];
+        Transform* t = nullptr;
+        if (name.empty() || name == ".") {
+            t = &root;
+        } else if (name.find('/') != std::string::npos) {
+            t = root.Find(name);
+        } else {
+            t = FindDescendant(root, name);
+        }
+        if (t == nullptr) continue;
+        m_bones[i] = t->Owner();
+        if (i < old.size() && old[i].Get() == t->Owner()) {
+            m_bind[i] = oldBind[i];
+        } else {
+            m_bind[i] = BindPose{t->LocalPosition(), t->LocalRotation(), t->LocalScale()};
+        }
+    }
+    m_accum.assign(n, BoneAccum{});
+    m_pose.assign(n, BonePose{});
+    m_bound = true;
+}
+
+// ---- parameters ---------------------------------------------------------------
+
+int Animator::Param(std::string_view name, AnimatorParameterType type, bool forWrite) const {
+    if (!m_controller) return -1;
+    const int i = m_controller->FindParameter(name);
+    const bool typeOk =
+        i >= 0 && (m_controller->parameters[static_cast<size_t>(i)].type == type ||
+                   (!forWrite && type == AnimatorParameterType::BOOL &&
+                    m_controller->parameters[static_cast<size_t>(i)].type == AnimatorParameterType::TRIGGER));
+    if (typeOk) return i;
+    if (!m_warned) {
+        m_warned = true;
+        Log::Warning("animator on '" + (Owner() ? Owner()->Name() : std::string("?")) + "': no parameter '" +
+                     std::string(name) + "' of that type in controller '" + m_controller->name + "'");
+    }
+    return -1;
+}
+
+void Animator::SetFloat(std::string_view name, float value) {
+    if (int i = Param(name, AnimatorParameterType::FLOAT, true); i >= 0)
+        m_params[static_cast<size_t>(i)].f = value;
+}
+void Animator::SetInteger(std::string_view name, int32_t value) {
+    if (int i = Param(name, AnimatorParameterType::INT, true); i >= 0)
+        m_params[static_cast<size_t>(i)].i = value;
+}
+void Animator::SetBool(std::string_view name, bool value) {
+    if (int i = Param(name, AnimatorParameterType::BOOL, true); i >= 0)
+        m_params[static_cast<size_t>(i)].b = value;
+}
+void Animator::SetTrigger(std::string_view name) {
+    if (int i = Param(name, AnimatorParameterType::TRIGGER, true); i >= 0)
+        m_params[static_cast<size_t>(i)].b = true;
+}
+void Animator::ResetTrigger(std::string_view name) {
+    if (int i = Param(name, AnimatorParameterType::TRIGGER, true); i >= 0)
+        m_params[static_cast<size_t>(i)].b = false;
+}
+float Animator::GetFloat(std::string_view name) const {
+    const int i = Param(name, AnimatorParameterType::FLOAT, false);
+    return i >= 0 ? m_params[static_cast<size_t>(i)].f : 0.0f;
+}
+int32_t Animator::GetInteger(std::string_view name) const {
+    const int i = Param(name, AnimatorParameterType::INT, false);
+    return i >= 0 ? m_params[static_cast<size_t>(i)].i : 0;
+}
+bool Animator::GetBool(std::string_view name) const {
+    const int i = Param(name, AnimatorParameterType::BOOL, false);
+    return i >= 0 && m_params[static_cast<size_t>(i)].b;
+}
+bool Animator::HasParameter(std::string_view name) const {
+    return m_controller && m_controller->FindParameter(name) >= 0;
+}
+
+// ---- states -------------------------------------------------------------------
+
+void Animator::Play(std::string_view state, int layer, float normalizedTime) {
+    if (!m_controller) return;
+    int l = layer;
+    int s = -1;
+    if (l < 0) {
+        for (size_t i = 0; i < m_controller->layers.size() && s < 0; ++i) {
+            s = m_controller->layers[i].FindState(state);
+            l = static_cast<int>(i);
+        }
+    } else if (l < static_cast<int>(m_controller->layers.size())) {
+        s = m_controller->layers[static_cast<size_t>(l)].FindState(state);
+    }
+    if (s < 0) {
+        Log::Warning("animator on '" + Owner()->Name() + "': no state '" + std::string(state) + "' to play");
+        return;
+    }
+    LayerRun& run = m_layers[static_cast<size_t>(l)];
+    if (normalizedTime == KEEP_TIME && run.current.state == s) return;
+    const double t = std::isfinite(normalizedTime) ? std::max(0.0, static_cast<double>(normalizedTime)) : 0.0;
+    run.fadingOut.state = -1;
+    run.current = StateRun{s, t, t};
+}
+
+void Animator::CrossFade(std::string_view state, float durationSeconds, int layer, float normalizedTime) {
+    if (!m_controller) return;
+    int l = layer < 0 ? 0 : layer;
+    int s = -1;
+    if (layer < 0) {
+        for (size_t i = 0; i < m_controller->layers.size() && s < 0; ++i) {
+            s = m_controller->layers[i].FindState(state);
+            l = static_cast<int>(i);
+        }
+    } else if (l < static_cast<int>(m_controller->layers.size())) {
+        s = m_controller->layers[static_cast<size_t>(l)].FindState(state);
+    }
+    if (s < 0) {
+        Log::Warning("animator on '" + Owner()->Name() + "': no state '" + std::string(state) +
+                     "' to cross-fade to");
+        return;
+    }
+    AnimatorTransition t;
+    t.to = s;
+    t.duration = std::max(0.0f, durationSeconds);
+    t.offset = std::max(0.0f, normalizedTime);
+    StartTransition(m_layers[static_cast<size_t>(l)], t);
+}
+
+float Animator::GetLayerWeight(int layer) const {
+    return layer >= 0 && layer < LayerCount() ? m_layers[static_cast<size_t>(layer)].weight : 0.0f;
+}
+
+void Animator::SetLayerWeight(int layer, float weight) {
+    if (layer >= 0 && layer < LayerCount())
+        m_layers[static_cast<size_t>(layer)].weight = std::clamp(weight, 0.0f, 1.0f);
+}
+
+const std::string& Animator::GetCurrentStateName(int layer) const {
+    if (!m_controller || layer < 0 || layer >= LayerCount()) return EmptyName();
+    const int s = m_layers[static_cast<size_t>(layer)].current.state;
+    if (s < 0) return EmptyName();
+    return m_controller->layers[static_cast<size_t>(layer)].states[static_cast<size_t>(s)].name;
+}
+
+bool Animator::IsInState(std::string_view state, int layer) const {
+    return m_controller && GetCurrentStateName(layer) == state && !state.empty();
+}
+
+float Animator::GetNormalizedTime(int layer) const {
+    if (layer < 0 || layer >= LayerCount()) return 0.0f;
+    return static_cast<float>(m_layers[static_cast<size_t>(layer)].current.normalized);
+}
+
+bool Animator::IsInTransition(int layer) const {
+    return layer >= 0 && layer < LayerCount() && m_layers[static_cast<size_t>(layer)].InTransition();
+}
+
+glm::vec3 Animator::DeltaPosition() const {
+    m_deltaRead = true;
+    return m_deltaPosition;
+}
+
+glm::quat Animator::DeltaRotation() const {
+    m_deltaRead = true;
+    return m_deltaRotation;
+}
+
+// ---- evaluation ---------------------------------------------------------------
+
+int Animator::StateClips(const AnimatorState& s, ClipWeight (&out)[2]) const {
+    if (s.clip >= 0) {
+        out[0] = {s.clip, 1.0f};
+        return 1;
+    }
+    if (s.children.empty()) return 0;
+    const float x = m_params[static_cast<size_t>(s.blendParameter)].f;
+    const auto& c = s.children;
+    if (c.size() == 1 || x <= c.front().threshold) {
+        out[0] = {c.front().clip, 1.0f};
+        return 1;
+    }
+    if (x >= c.back().threshold) {
+        out[0] = {c.back().clip, 1.0f};
+        return 1;
+    }
+    for (size_t i = 1; i < c.size(); ++i) {
+        if (x <= c[i].threshold) {
+            const float span = c[i].threshold - c[i - 1].threshold;
+            const float u = span > 0.0f ? (x - c[i - 1].threshold) / span : 1.0f;
+            out[0] = {c[i - 1].clip, 1.0f - u};
+            out[1] = {c[i].clip, u};
+            return 2;
+        }
+    }
+    out[0] = {c.back().clip, 1.0f};
+    return 1;
+}
+
+double Animator::StateLength(const AnimatorState& s) const {
+    ClipWeight cw[2];
+    const int n = StateClips(s, cw);
+    if (n == 0) return 1.0;
+    double len = 0.0;
+    for (int i = 0; i < n; ++i)
+        len += cw[i].weight * m_controller->clips[static_cast<size_t>(cw[i].clip)]->length;
+    return std::max(len, 1e-4);
+}
+
+bool Animator::StateLoops(const AnimatorState& s) const {
+    ClipWeight cw[2];
+    const int n = StateClips(s, cw);
+    if (n == 0) return true;
+    const int dominant = (n == 2 && cw[1].weight > cw[0].weight) ? 1 : 0;
+    return m_controller->clips[static_cast<size_t>(cw[dominant].clip)]->loop;
+}
+
+void Animator::AdvanceState(StateRun& run, const AnimatorLayer& layer, float dt, float stateWeight,
+                            bool rootMotion) {
+    const AnimatorState& s = layer.states[static_cast<size_t>(run.state)];
+    float rate = s.speed * speed;
+    if (s.speedParameter >= 0) rate *= m_params[static_cast<size_t>(s.speedParameter)].f;
+    run.previous = run.normalized;
+    run.normalized += static_cast<double>(dt) * rate / StateLength(s);
+    GatherEvents(s, run);
+    if (!rootMotion || stateWeight <= 0.0f) return;
+    ClipWeight cw[2];
+    const int n = StateClips(s, cw);
+    for (int i = 0; i < n; ++i) {
+        const AnimationClip& clip = *m_controller->clips[static_cast<size_t>(cw[i].clip)];
+        if (!clip.HasRootMotion()) continue;
+        const float w = stateWeight * cw[i].weight;
+        m_rootLocalDelta += w * clip.RootPositionDelta(run.previous, run.normalized);
+        m_rootYawDelta += w * clip.RootYawDelta(run.previous, run.normalized);
+    }
+}
+
+// Events of the dominant clip whose times lie in [previous, normalized) of
+// this update, each loop of a looping clip counted once.
+void Animator::GatherEvents(const AnimatorState& s, const StateRun& run) {
+    if (run.normalized <= run.previous) return;
+    ClipWeight cw[2];
+    const int n = StateClips(s, cw);
+    if (n == 0) return;
+    const int dominant = (n == 2 && cw[1].weight > cw[0].weight) ? 1 : 0;
+    const AnimationClip& clip = *m_controller->clips[static_cast<size_t>(cw[dominant].clip)];
+    if (clip.events.empty()) return;
+    if (!clip.loop) {
+        for (const AnimationEvent& e : clip.events) {
+            const double t = e.time / clip.length;
+            if (t >= run.previous && t < run.normalized && m_pendingEvents.size() < MAX_PENDING_EVENTS) {
+                m_pendingEvents.push_back(&e);
+            }
+        }
+        return;
+    }
+    const double firstLoop = std::floor(run.previous);
+    const double lastLoop = std::min(std::floor(run.normalized), firstLoop + MAX_LOOPS_PER_UPDATE);
+    for (double loop = firstLoop; loop <= lastLoop; loop += 1.0) {
+        const double from = std::max(run.previous - loop, 0.0);
+        const double to = std::min(run.normalized - loop, 1.0);
+        for (const AnimationEvent& e : clip.events) {
+            const double t = Frac(e.time / clip.length);
+            if (t >= from && t < to && m_pendingEvents.size() < MAX_PENDING_EVENTS)
+                m_pendingEvents.push_back(&e);
+        }
+    }
+}
+
+bool Animator::ConditionsHold(const AnimatorTransition& t) const {
+    for (const AnimatorCondition& c : t.conditions) {
+        const AnimatorParameter& p = m_controller->parameters[static_cast<size_t>(c.parameter)];
+        const ParamValue& v = m_params[static_cast<size_t>(c.parameter)];
+        const float x = p.type == AnimatorParameterType::INT ? static_cast<float>(v.i) : v.f;
+        bool ok = false;
+        switch (c.mode) {
+            case ConditionMode::IF:
+                ok = v.b;
+                break;
+            case ConditionMode::IF_NOT:
+                ok = !v.b;
+                break;
+            case ConditionMode::EQUALS:
+                ok = x == c.threshold;
+                break;
+            case ConditionMode::NOT_EQUALS:
+                ok = x != c.threshold;
+                break;
+            case ConditionMode::GREATER:
+                ok = x > c.threshold;
+                break;
+            case ConditionMode::LESS:
+                ok = x < c.threshold;
+                break;
+        }
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool Animator::ExitTimeReached(const AnimatorTransition& t, const StateRun& run, bool looping) {
+    if (!t.hasExitTime) return true;
+    const double e = t.exitTime;
+    if (e >= 1.0 || !looping) return run.normalized >= e;
+    // Below one length a looping state offers the exit once per loop.
+    return std::floor(run.normalized - e) > std::floor(run.previous - e) ||
+           (run.previous < e && run.normalized >= e);
+}
+
+bool Animator::CheckTransitions(LayerRun& run, const AnimatorLayer& layer) {
+    const AnimatorState& cur = layer.states[static_cast<size_t>(run.current.state)];
+    const bool looping = StateLoops(cur);
+    for (const AnimatorTransition& t : layer.anyState) {
+        if (!ConditionsHold(t) || !ExitTimeReached(t, run.current, looping)) continue;
+        if (t.to == run.current.state && !t.canTransitionToSelf) return false;
+        StartTransition(run, t);
+        return true;
+    }
+    if (run.InTransition()) return false;
+    for (const AnimatorTransition& t : cur.transitions) {
+        if (!ConditionsHold(t) || !ExitTimeReached(t, run.current, looping)) continue;
+        StartTransition(run, t);
+        return true;
+    }
+    return false;
+}
+
+void Animator::StartTransition(LayerRun& run, const AnimatorTransition& t) {
+    for (const AnimatorCondition& c : t.conditions) {
+        if (m_controller->parameters[static_cast<size_t>(c.parameter)].type ==
+            AnimatorParameterType::TRIGGER) {
+            m_params[static_cast<size_t>(c.parameter)].b = false;
+        }
+    }
+    const double start = t.offset;
+    if (t.duration > 0.0f && run.current.state >= 0) {
+        run.fadingOut = run.current;
+        run.fadeElapsed = 0.0f;
+        run.fadeDuration = t.duration;
+    } else {
+        run.fadingOut.state = -1;
+    }
+    run.current = StateRun{t.to, start, start};
+}
+
+void Animator::AccumulateState(const StateRun& run, const AnimatorLayer& layer, float weight) {
+    if (weight <= 0.0f) return;
+    const AnimatorState& s = layer.states[static_cast<size_t>(run.state)];
+    ClipWeight cw[2];
+    const int n = StateClips(s, cw);
+    for (int i = 0; i < n; ++i) {
+        const size_t ci = static_cast<size_t>(cw[i].clip);
+        const AnimationClip& clip = *m_controller->clips[ci];
+        const std::vector<int>& boneOf = m_controller->trackBones[ci];
+        const float w = weight * cw[i].weight;
+        const double nt = clip.loop ? Frac(run.normalized) : std::clamp(run.normalized, 0.0, 1.0);
+        const float t = static_cast<float>(nt) * clip.length;
+        for (size_t k = 0; k < clip.tracks.size(); ++k) {
+            const size_t b = static_cast<size_t>(boneOf[k]);
+            if (!m_bones[b]) continue;
+            const BoneTrack& track = clip.tracks[k];
+            BoneAccum& acc = m_accum[b];
+            if (!track.position.Empty()) {
+                acc.position += w * track.position.Sample(t, clip.length);
+                acc.wPosition += w;
+            }
+            if (!track.rotation.Empty()) {
+                const glm::quat q = EulerDegrees(track.rotation.Sample(t, clip.length));
+                glm::vec4 v(q.x, q.y, q.z, q.w);
+                const glm::vec4 ref = acc.wRotation > 0.0f ? acc.rotation : glm::vec4(0, 0, 0, 1);
+                if (glm::dot(v, ref) < 0.0f) v = -v;
+                acc.rotation += w * v;
+                acc.wRotation += w;
+            }
+            if (!track.scale.Empty()) {
+                acc.scale += w * track.scale.Sample(t, clip.length);
+                acc.wScale += w;
+            }
+        }
+    }
+}
+
+void Animator::WritePose() {
+    const size_t nb = m_bones.size();
+    for (size_t b = 0; b < nb; ++b) m_pose[b] = BonePose{};
+    for (size_t l = 0; l < m_layers.size(); ++l) {
+        const LayerRun& run = m_layers[l];
+        const AnimatorLayer& layer = m_controller->layers[l];
+        if (l > 0 && run.weight <= 0.0f) continue;
+        for (size_t b = 0; b < nb; ++b) m_accum[b] = BoneAccum{};
+        const float wc = run.CurrentWeight();
+        AccumulateState(run.current, layer, wc);
+        if (run.InTransition()) AccumulateState(run.fadingOut, layer, 1.0f - wc);
+        for (size_t b = 0; b < nb; ++b) {
+            const BoneAccum& a = m_accum[b];
+            BonePose& p = m_pose[b];
+            if (l == 0) {
+                // Channels a clip leaves out count as the bind pose.
+                p.position = a.position;
+                const glm::vec4 r = a.rotation + std::max(0.0f, 1.0f - a.wRotation) * glm::vec4(0, 0, 0, 1);
+                p.rotation = glm::normalize(glm::quat(r.w, r.x, r.y, r.z));
+                p.scale = a.scale + std::max(0.0f, 1.0f - a.wScale) * glm::vec3(1.0f);
+                continue;
+            }
+            // Upper layers override the bones they animate, by their weight.
+            if (a.wPosition > 0.0f) {
+                p.position =
+                    glm::mix(p.position, a.position / a.wPosition, run.weight * std::min(a.wPosition, 1.0f));
+            }
+            if (a.wRotation > 0.0f) {
+                const glm::vec4 r = a.rotation / a.wRotation;
+                const glm::quat q = glm::normalize(glm::quat(r.w, r.x, r.y, r.z));
+                p.rotation = glm::slerp(p.rotation, q, run.weight * std::min(a.wRotation, 1.0f));
+            }
+            if (a.wScale > 0.0f) {
+                p.scale = glm::mix(p.scale, a.scale / a.wScale, run.weight * std::min(a.wScale, 1.0f));
+            }
+        }
+    }
+    for (size_t b = 0; b < nb; ++b) {
+        SceneObject* o = m_bones[b].Get();
+        if (o == nullptr) continue;
+        Transform& t = o->GetTransform();
+        t.SetLocalPosition(m_bind[b].position + m_pose[b].position);
+        t.SetLocalRotation(m_bind[b].rotation * m_pose[b].rotation);
+        t.SetLocalScale(m_bind[b].scale * m_pose[b].scale);
+    }
+}
+
+void Animator::DeliverRootMotion() {
+    Transform& t = GetTransform();
+    m_deltaPosition = t.Rotation() * (m_rootLocalDelta * t.LossyScale());
+    m_deltaRotation = glm::angleAxis(glm::radians(m_rootYawDelta), glm::vec3(0, 1, 0));
+    m_deltaRead = false;
+    SceneObject* owner = Owner();
+    // Index loop: a receiver may add components.
+    for (size_t i = 0; i < owner->Components().size(); ++i) {
+        Component* c = owner->Components()[i].get();
+        if (c == this || !c->IsActiveAndEnabled()) continue;
+        c->RaiseAnimatorMoved();
+        if (!IsActiveAndEnabled()) return;
+    }
+    if (!m_deltaRead && applyRootMotion) {
+        t.SetPosition(t.Position() + m_deltaPosition);
+        t.SetRotation(t.Rotation() * m_deltaRotation);
+    }
+}
+
+void Animator::DeliverEvents() {
+    if (m_pendingEvents.empty()) return;
+    m_dispatching = m_controller;  // keeps the clips alive if a receiver swaps the controller
+    SceneObject* owner = Owner();
+    // The list may be cleared by a receiver (Rebind); walk it by index.
+    for (size_t e = 0; e < m_pendingEvents.size(); ++e) {
+        if (!IsActiveAndEnabled()) break;
+        const AnimationEvent* ev = m_pendingEvents[e];
+        bool received = false;
+        for (size_t i = 0; i < owner->Components().size(); ++i) {
+            Component* c = owner->Components()[i].get();
+            if (!c->IsActiveAndEnabled()) continue;
+            const ClassInfo* info = ComponentRegistry::Global().Find(std::type_index(typeid(*c)));
+            if (info == nullptr && !c->TypeName().empty())
+                info = ComponentRegistry::Global().Find(c->TypeName());
+            const OperationInfo* op = info != nullptr ? info->FindOperation(ev->function) : nullptr;
+            if (op == nullptr) continue;
+            received = true;
+            op->call(c, ev->arg);
+        }
+        if (!received && !m_warnedEvent) {
+            m_warnedEvent = true;
+            Log::Warning("animation event '" + ev->function + "' on '" + owner->Name() + "' has no receiver");
+        }
+    }
+    m_pendingEvents.clear();
+    m_dispatching.reset();
+}
+
+void Animator::Evaluate(float deltaTime) {
+    if (!m_controller || deltaTime <= 0.0f || Owner() == nullptr) return;
+    BindRig();
+    m_pendingEvents.clear();
+    m_rootLocalDelta = glm::vec3(0.0f);
+    m_rootYawDelta = 0.0f;
+    for (size_t l = 0; l < m_layers.size(); ++l) {
+        LayerRun& run = m_layers[l];
+        const AnimatorLayer& layer = m_controller->layers[l];
+        if (run.current.state < 0) continue;
+        if (run.InTransition()) {
+            run.fadeElapsed += deltaTime;
+            if (run.fadeElapsed >= run.fadeDuration) run.fadingOut.state = -1;
+        }
+        const float wc = run.CurrentWeight();
+        AdvanceState(run.current, layer, deltaTime, wc, l == 0);
+        if (run.InTransition()) AdvanceState(run.fadingOut, layer, deltaTime, 1.0f - wc, l == 0);
+        CheckTransitions(run, layer);
+    }
+    WritePose();
+    DeliverRootMotion();
+    DeliverEvents();
+}
+
+}  // namespace bt

@@ -1,0 +1,197 @@
+#pragma once
+// Plays an animator controller on the rig under its scene object: named
+// parameters drive the states of each layer, the pose is written to the bone
+// transforms found by name, root motion is reported and applied, and
+// animation events call operations of the components on the same object.
+//
+// Update order of one animator (AnimationSystem, after the frame's timed
+// routines): advance every layer's states, cross-fades and events; take the
+// first transition whose conditions hold (any-state transitions first; the
+// first that holds wins, so one leading to the state already playing keeps
+// it); write the pose; report root motion; deliver the events gathered.
+//
+// Root motion: DeltaPosition() (world units) and DeltaRotation() describe the
+// motion of the base layer in this update. Every enabled component on the
+// object gets OnAnimatorMoved each update. A receiver that reads the deltas
+// during that call has taken the motion over; otherwise, with
+// applyRootMotion on, the animator moves its own transform.
+
+#include <limits>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include "host/Component.h"
+#include "host/Handle.h"
+#include "host/Reflection.h"
+#include "host/animation/AnimatorController.h"
+
+namespace bt {
+
+class Animator : public Component {
+public:
+    // Play's normalised time that keeps a state that is already playing.
+    static constexpr float KEEP_TIME = -std::numeric_limits<float>::infinity();
+
+    static void Reflect(Fields<Animator>& f);
+
+    // Configured.
+    std::shared_ptr<const AnimatorController> controller;
+    bool applyRootMotion = false;
+    bool unscaledTime = false;  // real time (menus, pause screens)
+    float speed = 1.0f;
+
+    Animator();
+    ~Animator() override;
+
+    // Replaces the controller; states and parameters start from the defaults.
+    void SetController(std::shared_ptr<const AnimatorController> c);
+    const AnimatorController* Controller() const { return m_controller.get(); }
+
+    // Parameters. Unknown names and wrong types are ignored with one warning.
+    void SetFloat(std::string_view name, float value);
+    void SetInteger(std::string_view name, int32_t value);
+    void SetBool(std::string_view name, bool value);
+    void SetTrigger(std::string_view name);
+    void ResetTrigger(std::string_view name);
+    float GetFloat(std::string_view name) const;
+    int32_t GetInteger(std::string_view name) const;
+    bool GetBool(std::string_view name) const;  // also reads a trigger's state
+    bool HasParameter(std::string_view name) const;
+
+    // Plays a state at once (no cross-fade). layer -1: the first layer that
+    // has the state. normalizedTime: where to start; KEEP_TIME leaves a state
+    // that is already playing alone; any negative value starts from 0.
+    void Play(std::string_view state, int layer = -1, float normalizedTime = KEEP_TIME);
+    // Cross-fades to a state over the given seconds.
+    void CrossFade(std::string_view state, float durationSeconds, int layer = -1,
+                   float normalizedTime = 0.0f);
+    // Back to the default states and parameter values; the rig is looked up
+    // again and put back into its bind pose.
+    void Rebind();
+
+    int LayerCount() const { return static_cast<int>(m_layers.size()); }
+    float GetLayerWeight(int layer) const;
+    void SetLayerWeight(int layer, float weight);
+    // The state playing (the target while cross-fading); "" without one.
+    const std::string& GetCurrentStateName(int layer = 0) const;
+    bool IsInState(std::string_view state, int layer = 0) const;
+    // Normalised time of the current state: 0 at its start, 1 after one
+    // length, growing on with every loop.
+    float GetNormalizedTime(int layer = 0) const;
+    bool IsInTransition(int layer = 0) const;
+
+    bool ApplyRootMotion() const { return applyRootMotion; }
+    void SetApplyRootMotion(bool on) { applyRootMotion = on; }
+    // Root motion of the last update, in world space.
+    glm::vec3 DeltaPosition() const;
+    glm::quat DeltaRotation() const;
+
+    // One update of deltaTime seconds (the system calls it; tests may too).
+    void Evaluate(float deltaTime);
+
+    // Every enabled animator, for the system.
+    static std::span<Animator* const> All();
+
+    // Operations callable from data.
+    void SetTriggerOp(std::string name) { SetTrigger(name); }
+    void PlayOp(std::string state) { Play(state, -1, 0.0f); }
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroyed() override;
+
+private:
+    struct ParamValue {
+        float f = 0.0f;
+        int32_t i = 0;
+        bool b = false;
+    };
+    struct StateRun {
+        int state = -1;
+        double normalized = 0.0;
+        double previous = 0.0;  // normalised time before this update's advance
+    };
+    struct LayerRun {
+        StateRun current;
+        StateRun fadingOut;  // state >= 0 while cross-fading
+        float fadeElapsed = 0.0f;
+        float fadeDuration = 0.0f;
+        float weight = 1.0f;
+        bool InTransition() const { return fadingOut.state >= 0; }
+        float CurrentWeight() const {
+            if (!InTransition() || fadeDuration <= 0.0f) return 1.0f;
+            return std::min(1.0f, fadeElapsed / fadeDuration);
+        }
+    };
+    struct ClipWeight {
+        int clip = -1;
+        float weight = 0.0f;
+    };
+    struct BindPose {
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 scale{1.0f};
+    };
+    struct BoneAccum {
+        glm::vec3 position{0.0f};
+        glm::vec4 rotation{0.0f};
+        glm::vec3 scale{0.0f};
+        float wPosition = 0.0f;
+        float wRotation = 0.0f;
+        float wScale = 0.0f;
+    };
+    struct BonePose {
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 scale{1.0f};
+    };
+
+    int Param(std::string_view name, AnimatorParameterType type, bool forWrite) const;
+    void ResetParameters();
+    void ResetLayers();
+    void BindRig();
+    int StateClips(const AnimatorState& s, ClipWeight (&out)[2]) const;
+    double StateLength(const AnimatorState& s) const;
+    void AdvanceState(StateRun& run, const AnimatorLayer& layer, float dt, float stateWeight,
+                      bool rootMotion);
+    void GatherEvents(const AnimatorState& s, const StateRun& run);
+    bool ConditionsHold(const AnimatorTransition& t) const;
+    static bool ExitTimeReached(const AnimatorTransition& t, const StateRun& run, bool looping);
+    bool StateLoops(const AnimatorState& s) const;
+    bool CheckTransitions(LayerRun& run, const AnimatorLayer& layer);
+    void StartTransition(LayerRun& run, const AnimatorTransition& t);
+    void AccumulateState(const StateRun& run, const AnimatorLayer& layer, float weight);
+    void WritePose();
+    void DeliverRootMotion();
+    void DeliverEvents();
+    void Register();
+    void Unregister();
+
+    std::shared_ptr<const AnimatorController> m_controller;
+    std::vector<ParamValue> m_params;
+    std::vector<LayerRun> m_layers;
+    std::vector<Handle<SceneObject>> m_bones;
+    std::vector<BindPose> m_bind;
+    std::vector<BoneAccum> m_accum;
+    std::vector<BonePose> m_pose;
+    std::vector<const AnimationEvent*> m_pendingEvents;
+    std::shared_ptr<const AnimatorController> m_dispatching;
+    bool m_bound = false;
+    bool m_registered = false;
+    mutable bool m_deltaRead = false;
+    mutable bool m_warned = false;
+    bool m_warnedEvent = false;
+    glm::vec3 m_rootLocalDelta{0.0f};
+    float m_rootYawDelta = 0.0f;
+    glm::vec3 m_deltaPosition{0.0f};
+    glm::quat m_deltaRotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+}  // namespace bt

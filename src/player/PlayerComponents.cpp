@@ -1,0 +1,17 @@
+#include "player/PlayerComponents.h"
+
+#include "host/Reflection.h"
+#include "player/JoystickFire.h"
+#include "player/JoystickMove.h"
+#include "player/JoystickRotate.h"
+
+namespace bt {
+
+void RegisterPlayerComponents() {
+    auto& r = ComponentRegistry::Global();
+    r.Register<JoystickMove>("JoystickMove");
+    r.Register<JoystickRotate>("JoystickRotate");
+    r.Register<JoystickFire>("JoystickFire");
+}
+
+}  // namespace bt
