@@ -7,7 +7,9 @@
 #include "audio/AudioComponents.h"
 #include "audio/SoundLibrary.h"
 #include "core/CoreComponents.h"
+#include "enemies/EnemyComponents.h"
 #include "host/HostComponents.h"
+#include "host/render/RenderComponents.h"
 #include "host/ui/UiComponents.h"
 #include "player/PlayerComponents.h"
 #include "host/world/NavigationSystem.h"
@@ -36,6 +38,7 @@ Path DefaultAssetDir() {
 void RegisterAllComponents() {
     RegisterHostComponents();
     RegisterUiComponents();
+    RegisterRenderComponents();
     RegisterPlayerComponents();
     RegisterAudioComponents();
     RegisterCoreComponents();
@@ -44,10 +47,13 @@ void RegisterAllComponents() {
     RegisterPhysicsComponents();
     RegisterNavigationComponents();
     RegisterPresentationComponents();
+    RegisterEnemyComponents();
 }
 
 std::string LoadGameData(Engine& engine) {
     RegisterAllComponents();
+    static const bool summaryAdded = (AddSummaryContributor(WriteEnemySummary), true);
+    (void)summaryAdded;
     const Path& assets = engine.Options().assetDir;
     std::string err = RegisterSoundResources(engine, assets / "audio" / "sounds.json");
     if (!err.empty()) return err;

@@ -11,9 +11,13 @@
 #include <CLI/CLI.hpp>
 
 #include "app/ArenaTool.h"
+#include "app/EnemyBench.h"
 #include "app/GameSetup.h"
+#include "app/GameWindow.h"
 #include "app/SaveTool.h"
 #include "host/Log.h"
+#include "host/sdlaudio/SdlAudioDevice.h"
+#include "host/world/WorldSetup.h"
 
 namespace {
 
@@ -30,12 +34,14 @@ struct RunOptions {
     std::string configDir;
     bool summary = false;
     bool profile = false;
+    std::string window;
+    bool fullscreen = false;
+    std::string screenshot;
 };
 
 int RunGame(const RunOptions& o) {
     bt::EngineOptions eo;
-    eo.headless = true;  // the window arrives with the desktop build
-    (void)o.headless;
+    eo.headless = o.headless;
     eo.seed = o.seed;
     eo.profile = o.profile;
     eo.assetDir = bt::DefaultAssetDir();
@@ -50,6 +56,19 @@ int RunGame(const RunOptions& o) {
         for (const auto& n : engine.Scenes().Names()) std::cout << n << "\n";
         return 0;
     }
+    bt::WorldSystems world;
+    if (std::string err = bt::CreateWorldSystems(engine, world); !err.empty()) {
+        std::cerr << "blocktide: " << err << "\n";
+        return 1;
+    }
+    if (!o.headless) {
+        std::string why;
+        if (auto speaker = bt::SdlAudioDevice::Open(why)) {
+            engine.Audio().SetDevice(std::move(speaker));
+        } else {
+            bt::Log::Warning("no sound: " + why);
+        }
+    }
     if (!engine.Scenes().Has(o.scene)) {
         std::cerr << "blocktide: unknown scene '" << o.scene << "'; known scenes:\n";
         for (const auto& n : engine.Scenes().Names()) std::cerr << "  " << n << "\n";
@@ -61,10 +80,22 @@ int RunGame(const RunOptions& o) {
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    if (!o.headless) {
-        bt::Log::Info("no window in this build yet: running the game loop at 60 frames a second (Ctrl-C stops)");
-    }
     uint64_t frames = 0;
+    if (!o.headless) {
+        bt::WindowedOptions wo;
+        if (!o.window.empty()) wo.size = bt::ParseWindowSize(o.window);
+        wo.fullscreen = o.fullscreen;
+        wo.screenshotPath = o.screenshot;
+        wo.frames = o.frames;
+        wo.stop = &g_stop;
+        const bt::WindowedResult r = bt::RunGameWindowed(engine, wo);
+        if (!r.error.empty()) {
+            std::cerr << "blocktide: " << r.error << "\n";
+            return 1;
+        }
+        if (o.summary) std::cout << bt::MakeSummary(engine, r.frames).dump() << std::endl;
+        return 0;
+    }
     auto next = std::chrono::steady_clock::now();
     while (!engine.QuitRequested() && g_stop == 0 && (!o.frames || frames < *o.frames)) {
         engine.RunFrame();
@@ -97,6 +128,9 @@ int main(int argc, char** argv) {
     app.add_option("--config-dir", o.configDir, "Folder for the preferences (default: the XDG config folder)");
     app.add_flag("--summary", o.summary, "Print one JSON object describing the run on exit");
     app.add_flag("--profile", o.profile, "Add per-phase frame timings to the summary");
+    app.add_option("--window", o.window, "Window size in pixels, e.g. 1280x720 (default: the last size)");
+    app.add_flag("--fullscreen", o.fullscreen, "Start fullscreen (F11 switches)");
+    app.add_option("--screenshot", o.screenshot, "Write the last frame to this PNG file on exit");
     // Tools.
     app.require_subcommand(0, 1);
     CLI::App* save = app.add_subcommand("save", "Read or write a save file");
@@ -116,6 +150,13 @@ int main(int argc, char** argv) {
     arena->add_option("--crossing", arenaOptions.crossing, "L: distance between crossings (default 20)");
     arena->add_option("--wall-piece", arenaOptions.wallPiece, "P: length of one wall piece (default 10)");
     arena->add_option("--seed", arenaOptions.seed, "Seed of the random choices (default 0)");
+    bt::EnemyBenchOptions benchOptions;
+    CLI::App* bench = app.add_subcommand("bench", "Headless benchmarks");
+    bench->require_subcommand(1);
+    CLI::App* benchEnemies = bench->add_subcommand(
+        "enemies", "Frame cost with N enemies chasing the player (no rendering); prints JSON");
+    benchEnemies->add_option("--counts", benchOptions.counts, "Enemy counts, e.g. 100,500,1000,2000")->delimiter(',');
+    benchEnemies->add_option("--frames", benchOptions.frames, "Measured frames per count")->check(CLI::PositiveNumber);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -124,6 +165,10 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         std::cerr << "blocktide: " << e.what() << "\n" << app.help();
         return 2;
+    }
+    if (benchEnemies->parsed()) {
+        benchOptions.assetDir = bt::DefaultAssetDir();
+        return bt::RunEnemyBench(benchOptions, std::cout, std::cerr);
     }
     if (arena->parsed()) return bt::RunArenaTool(arenaOptions, std::cout, std::cerr);
     if (dump->parsed()) return bt::SaveDump(saveFile, std::cout, std::cerr);
@@ -134,6 +179,14 @@ int main(int argc, char** argv) {
             std::cerr << "blocktide: --headless needs --frames N\n" << app.help();
             return 2;
         }
+    }
+    if (!o.window.empty() && !bt::ParseWindowSize(o.window)) {
+        std::cerr << "blocktide: --window expects WIDTHxHEIGHT (64..16384), got '" << o.window << "'\n";
+        return 2;
+    }
+    if (o.headless && (!o.screenshot.empty() || !o.window.empty() || o.fullscreen)) {
+        std::cerr << "blocktide: --window, --fullscreen and --screenshot need a window (drop --headless)\n";
+        return 2;
     }
     return RunGame(o);
 }

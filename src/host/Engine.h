@@ -77,6 +77,8 @@ public:
     static Engine* Current();
 
     const EngineOptions& Options() const { return m_options; }
+    // Per-phase timings on or off (the F3 overlay turns them on).
+    void SetProfile(bool on) { m_options.profile = on; }
     GameTime& Time() { return m_time; }
     Scene& GetScene() { return *m_scene; }
     SceneRegistry& Scenes() { return m_scenes; }

@@ -1,0 +1,81 @@
+#pragma once
+// The behaviour of one enemy: three timed routines (walk, chase, attack)
+// that steer its navigation agent towards its target and switch its
+// animation, idle growls, the freeze when the player dies and the walk
+// again after a continue. The enemy's speed comes from its animation's root
+// motion.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "core/EventManager.h"
+#include "host/Component.h"
+#include "host/Reflection.h"
+#include "host/SceneObject.h"
+#include "host/audio/AudioClip.h"
+
+namespace bt {
+
+class Animator;
+class AudioSource;
+class EnemyAttack;
+class EnemyHealth;
+class NavMeshAgent;
+
+enum class AI_STATE : int32_t { IDLE = 0, CHASE = 1, ATTACK = 2 };
+
+class EnemyMovement : public Component {
+public:
+    static void Reflect(Fields<EnemyMovement>& f);
+
+    std::vector<std::shared_ptr<const AudioClip>> m_IdleClips;
+    Handle<SceneObject> m_Target;
+    Transform* m_transform = nullptr;
+    Handle<SceneObject> m_playerTransform;
+    NavMeshAgent* m_navMeshAgent = nullptr;
+    EnemyAttack* m_enemyAttack = nullptr;
+    EnemyHealth* m_enemyHealth = nullptr;
+    Animator* m_anim = nullptr;
+    AudioSource* m_audio = nullptr;
+    float m_movementMultiplier = 0.0f;
+    float m_chaseSpeed = 0.0f;
+    float m_walkSpeed = 0.0f;
+    float m_chaseDistance = 0.0f;
+    float m_attackDistance = 0.0f;
+    float m_walkInterval = 0.0f;
+    float m_chaseInterval = 0.0f;
+    float m_attackInterval = 0.0f;
+    glm::vec2 m_idleSoundTimeRange{0.0f};
+    float m_currentIdleSoundTimer = 0.0f;
+    float m_timeToIdleSound = 0.0f;
+    AI_STATE m_AIstate = AI_STATE::IDLE;
+    WaitSeconds m_chaseWFS;
+    WaitSeconds m_walkWFS;
+    WaitSeconds m_attackWFS;
+    float m_playerToEnemyDistanceSqr = 0.0f;
+    bool m_isAttacking = false;
+    bool m_InAttackingRange = false;
+
+    Routine Walk(Handle<SceneObject> target);
+    Routine Chase(Handle<SceneObject> target);
+    Routine Attack(Handle<SceneObject> target);
+    Routine BornCo(Handle<SceneObject> target);
+    void DistanceCheck(const Transform& _target);
+    void ChangeChaseSpeedWhenOnFire(float modifier);
+    void OnPlayerDead();
+    void OnContinueGame();
+    void HandleIdleSounds();
+    void OnEvent(EVENT_TYPE Event_Type, Component* Sender, const EventParam& Param);
+
+protected:
+    void OnCreate() override;
+    void OnFirstFrame() override;
+    void OnEnable() override;
+    void OnFrame() override;
+    void OnAnimatorMoved() override;
+};
+
+}  // namespace bt

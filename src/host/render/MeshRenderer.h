@@ -1,0 +1,62 @@
+#pragma once
+// Draws a mesh of the mesh library (by recipe name) at its object's world
+// placement, tinted by a colour whose alpha fades the object (obstruction
+// fading lowers it; below 1 the object is drawn transparent). Disabling the
+// component hides it.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/vec4.hpp>
+
+#include "host/Component.h"
+#include "host/Reflection.h"
+#include "host/mesh/Mesh.h"
+
+namespace bt {
+
+class MeshRenderer : public Component {
+public:
+    static void Reflect(Fields<MeshRenderer>& f) {
+        f.Field("mesh", &MeshRenderer::m_mesh)
+            .Field("color", &MeshRenderer::m_color)
+            .Field("castShadows", &MeshRenderer::m_castShadows);
+    }
+    ~MeshRenderer() override;
+
+    const std::string& MeshName() const { return m_mesh; }
+    void SetMeshName(std::string name);
+    // A mesh made in code instead of a recipe (it wins over the name).
+    void SetCustomMesh(std::shared_ptr<const mesh::Mesh> m);
+    const std::shared_ptr<const mesh::Mesh>& CustomMesh() const { return m_custom; }
+
+    const glm::vec4& Color() const { return m_color; }
+    void SetColor(const glm::vec4& c) { m_color = c; }
+    void SetAlpha(float a) { m_color.a = a; }
+    bool CastShadows() const { return m_castShadows; }
+    void SetCastShadows(bool on) { m_castShadows = on; }
+
+    // Every enabled renderer on an active object, for the renderer's frame.
+    static const std::vector<MeshRenderer*>& Enabled();
+
+    // The renderer's cache of the resolved mesh; reset when the mesh changes.
+    int32_t cachedMeshId = -1;
+    uint64_t cachedLibraryStamp = 0;
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    static std::vector<MeshRenderer*>& List();
+    void Unlist();
+
+    std::string m_mesh;
+    std::shared_ptr<const mesh::Mesh> m_custom;
+    glm::vec4 m_color{1.0f};
+    bool m_castShadows = true;
+    int32_t m_listIndex = -1;
+};
+
+}  // namespace bt

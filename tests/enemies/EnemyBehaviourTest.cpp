@@ -1,0 +1,191 @@
+// Enemy locomotion states, the strike, the drop roll and the patrol guard.
+
+#include <gtest/gtest.h>
+
+#include "EnemyTestWorld.h"
+#include "enemies/EnemyAttack.h"
+#include "enemies/StatePatternEnemy.h"
+#include "host/animation/Animator.h"
+
+namespace bt::test {
+namespace {
+
+class EnemyBehaviourTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(w.error, "");
+        w.AddPlayer();
+        nlohmann::json j = {
+            {"name", "Enemy Mover"},
+            {"tag", "Enemy Mover"},
+            {"components",
+             {{{"type", "Animator"}, {"fields", {{"controller", "Zombie"}}}},
+              {{"type", "EnemyHealth"}, {"fields", {{"m_MaxHealth", 100}, {"m_EnemyValue", 1.0}}}},
+              {{"type", "EnemyMovement"},
+               {"fields", {{"m_chaseDistance", 4.0}, {"m_attackDistance", 1.0}, {"m_walkInterval", 0.5}, {"m_chaseInterval", 0.25},
+                           {"m_attackInterval", 0.3}, {"m_walkSpeed", 0.5}, {"m_chaseSpeed", 1.0}}}},
+              {{"type", "EnemyAttack"}, {"fields", {{"damage", 10.0}}}}}}};
+        mover = w.E().Templates().Add("Enemy Mover", j);
+        w.AddDirector({{20, 0, 0}}, [&](EnemyManager& d) { d.EnemiesNormal = {EnemyInit{PoolObject{mover, 3}, 10}}; });
+        w.Frames(1);
+    }
+    // An enemy at x, targeting the player at the origin, past its birth wait.
+    EnemyMovement* Place(float x) {
+        SceneObject* o = w.pool->GetPooledObject(mover);
+        auto* m = o->GetComponent<EnemyMovement>();
+        m->m_Target = w.player;
+        o->GetComponent<EnemyHealth>()->ResetEnemy();
+        o->GetTransform().SetPosition(glm::vec3(x, 0, 0));
+        o->SetActive(true);
+        w.Frames(70);  // the birth routine waits up to 1 s
+        return m;
+    }
+    EnemyWorld w;
+    const Template* mover = nullptr;
+};
+
+TEST_F(EnemyBehaviourTest, StateFollowsTheDistanceWithOneStateAtTheChaseBoundary) {
+    struct Case {
+        float x;
+        AI_STATE state;
+    };
+    // Chase distance 4, attack reach 1 (no agent, so no stopping distance).
+    // The first case is the copy's first activation, whose double birth ends
+    // at the first change of state.
+    const Case cases[] = {{4.0f, AI_STATE::CHASE}, {10.0f, AI_STATE::IDLE}, {3.0f, AI_STATE::CHASE}, {0.5f, AI_STATE::ATTACK}};
+    for (const Case& c : cases) {
+        EnemyMovement* m = Place(c.x);
+        EXPECT_EQ(m->m_AIstate, c.state) << "at " << c.x;
+        EXPECT_EQ(w.E().Routines().RunningCount(m), 1) << "exactly one state routine at " << c.x;
+        w.Frames(60);
+        EXPECT_EQ(m->m_AIstate, c.state) << "stays at " << c.x;
+        EXPECT_EQ(w.E().Routines().RunningCount(m), 1);
+        m->Owner()->GetComponent<EnemyHealth>()->TakeDamage(1000.0f, nullptr);
+    }
+}
+
+TEST_F(EnemyBehaviourTest, LeavingRangeStepsBackOneStateAtTheNextCheck) {
+    EnemyMovement* m = Place(0.5f);
+    ASSERT_EQ(m->m_AIstate, AI_STATE::ATTACK);
+    auto* anim = m->Owner()->GetComponent<Animator>();
+    EXPECT_TRUE(anim->GetBool("Attack_b"));
+    m->Owner()->GetTransform().SetPosition(glm::vec3(3, 0, 0));
+    w.Frames(1);
+    EXPECT_EQ(m->m_AIstate, AI_STATE::ATTACK) << "not at once";
+    w.Frames(20);
+    EXPECT_EQ(m->m_AIstate, AI_STATE::CHASE);
+    m->Owner()->GetTransform().SetPosition(glm::vec3(8, 0, 0));
+    w.Frames(20);
+    EXPECT_EQ(m->m_AIstate, AI_STATE::IDLE);
+    EXPECT_FALSE(anim->GetBool("Chase_b"));
+    EXPECT_TRUE(m->m_isAttacking) << "never cleared once set";
+}
+
+TEST_F(EnemyBehaviourTest, PlayerDeathFreezesEnemiesInAnIdlePose) {
+    EnemyMovement* m = Place(3.0f);
+    w.bus->PostNotification(EVENT_TYPE::PLAYER_DEAD, w.health, 0.0f);
+    EXPECT_EQ(w.E().Routines().RunningCount(m), 0);
+    auto* anim = m->Owner()->GetComponent<Animator>();
+    EXPECT_TRUE(anim->GetBool("Idle_b"));
+    EXPECT_GE(anim->GetInteger("Idle_int"), 1);
+    EXPECT_LE(anim->GetInteger("Idle_int"), 3);
+    w.bus->PostNotification(EVENT_TYPE::CONTINUE_GAME, w.bus, true);
+    w.Frames(200);  // 1 to 2.5 s later it walks again
+    EXPECT_EQ(w.E().Routines().RunningCount(m), 1);
+    EXPECT_FALSE(anim->GetBool("Idle_b"));
+}
+
+TEST_F(EnemyBehaviourTest, StrikeLandsOnlyInRangeAndGoesThroughArmor) {
+    EnemyMovement* m = Place(0.5f);
+    w.health->InitializeHealth(100.0f, 5.0f);
+    auto* attack = m->Owner()->GetComponent<EnemyAttack>();
+    attack->GiveDamage();
+    EXPECT_FLOAT_EQ(w.health->Armor(), 0.0f);
+    EXPECT_FLOAT_EQ(w.health->Health(), 95.0f);
+    m->m_InAttackingRange = false;  // the target left range before the strike moment
+    attack->GiveDamage();
+    EXPECT_FLOAT_EQ(w.health->Health(), 95.0f);
+}
+
+TEST_F(EnemyBehaviourTest, AttackAnimationDeliversTheStrike) {
+    EnemyMovement* m = Place(0.5f);
+    ASSERT_EQ(m->m_AIstate, AI_STATE::ATTACK);
+    w.health->InitializeHealth(100.0f, 0.0f);
+    w.Frames(61);  // one length of the attack clip: one strike, two at most
+    EXPECT_LE(w.health->Health(), 90.0f);
+    EXPECT_GE(w.health->Health(), 80.0f);
+}
+
+// The drop roll draws from 101 values: 100 still fails on a draw of 100.
+TEST_F(EnemyBehaviourTest, DropRollUsesOneHundredAndOneValues) {
+    const Template* coin = w.T("Coin Pickup");
+    ASSERT_NE(coin, nullptr);
+    struct Case {
+        int32_t probability;
+        int minDrops, maxDrops;
+    };
+    const int rolls = 10100;
+    const Case cases[] = {{0, 0, 0}, {101, rolls, rolls}, {100, rolls - 200, rolls - 40}, {50, 4500, 5500}};
+    for (const Case& c : cases) {
+        w.dropManager->m_powerUpList = {PowerUp{coin, c.probability, 1}};
+        int drops = 0;
+        for (int i = 0; i < rolls; ++i) drops += w.dropManager->ChoosePowerUp() != nullptr ? 1 : 0;
+        EXPECT_GE(drops, c.minDrops) << "p " << c.probability;
+        EXPECT_LE(drops, c.maxDrops) << "p " << c.probability;
+    }
+    w.dropManager->m_powerUpList.clear();
+    EXPECT_EQ(w.dropManager->ChoosePowerUp(), nullptr);
+}
+
+TEST_F(EnemyBehaviourTest, EveryDeathRollsOnceAndDropsAboveTheEnemy) {
+    const Template* coin = w.T("Coin Pickup");
+    w.dropManager->m_powerUpList = {PowerUp{coin, 101, 1}};
+    EnemyMovement* a = Place(10.0f);
+    EnemyMovement* b = Place(-10.0f);
+    a->Owner()->GetComponent<EnemyHealth>()->TakeDamage(1000.0f, nullptr);
+    b->Owner()->GetComponent<EnemyHealth>()->TakeDamage(1000.0f, nullptr);
+    std::vector<SceneObject*> coins;
+    w.Scene().FindObjectsWithTag("Coin", coins);
+    ASSERT_EQ(coins.size(), 2u);
+    EXPECT_EQ(coins[0]->GetTransform().Position(), glm::vec3(10, 1, 0));
+    EXPECT_EQ(coins[1]->GetTransform().Position(), glm::vec3(-10, 1, 0));
+}
+
+TEST_F(EnemyBehaviourTest, GuardPatrolsChasesOnSightAndSearchesWhenItLosesThePlayer) {
+    // The player stands behind the guard, then in front of it.
+    SceneObject* body = w.player;
+    body->SetActive(false);
+    auto* col = body->AddComponent<Collider>();
+    col->shape = Collider::Shape::SPHERE;
+    col->radius = 0.5f;
+    col->center = glm::vec3(0, 1, 0);
+    body->SetActive(true);
+    SceneObject* g = w.Scene().CreateObject("Guard");
+    g->SetActive(false);
+    SceneObject* eyes = w.Scene().CreateObject("Eyes", &g->GetTransform());
+    eyes->GetTransform().SetLocalPosition(glm::vec3(0, 1, 0));
+    auto* guard = g->AddComponent<StatePatternEnemy>();
+    guard->eyes = eyes;
+    guard->sightRange = 20.0f;
+    guard->fieldOfViewDegrees = 60.0f;
+    guard->chasingTime = 0.5f;
+    guard->serchingDuration = 1.0f;
+    guard->searchingTurnSpeed = 90.0f;
+    g->GetTransform().SetPosition(glm::vec3(0, 0, -5));
+    g->GetTransform().SetRotation(glm::quatLookAtLH(glm::vec3(0, 0, -1), glm::vec3(0, 1, 0)));
+    g->SetActive(true);
+    w.Frames(3);
+    EXPECT_EQ(guard->currentState, guard->patrolState.get()) << "behind the guard: not seen";
+    g->GetTransform().SetRotation(glm::quatLookAtLH(glm::vec3(0, 0, 1), glm::vec3(0, 1, 0)));
+    w.Frames(3);
+    EXPECT_EQ(guard->currentState, guard->chaseState.get());
+    EXPECT_EQ(guard->chaseTarget.Get(), w.player);
+    w.player->GetTransform().SetPosition(glm::vec3(0, 0, -200));  // out of sight range
+    w.Frames(40);
+    EXPECT_EQ(guard->currentState, guard->alertState.get());
+    w.Frames(70);
+    EXPECT_EQ(guard->currentState, guard->patrolState.get());
+}
+
+}  // namespace
+}  // namespace bt::test
