@@ -24,8 +24,6 @@
 #include "host/HostComponents.h"
 #include "host/Layers.h"
 #include "host/Scene.h"
-#include "host/animation/AnimationSystem.h"
-#include "host/particles/ParticleSimulation.h"
 #include "host/render/RenderComponents.h"
 #include "host/world/NavigationSystem.h"
 #include "host/world/PhysicsSystem.h"
@@ -60,8 +58,6 @@ void RegisterEverything() {
     RegisterHostComponents();
     RegisterAudioComponents();
     RegisterCoreComponents();
-    RegisterAnimationComponents();
-    RegisterParticleComponents();
     RegisterRenderComponents();
     RegisterEnemyComponents();
 }
@@ -78,11 +74,6 @@ std::string RunOne(const EnemyBenchOptions& o, int n, std::vector<Sample>& sampl
     WorldSystems world;
     std::string err = CreateWorldSystems(engine, world);
     if (!err.empty()) return err;
-    engine.AddSystem(world.navigation.get());
-    AnimationSystem animation(engine);
-    err = animation.LoadDirectory(o.assetDir / "animation" / "enemies");
-    if (!err.empty()) return err;
-    ParticleSimulation particles(engine);
     err = RegisterSoundResources(engine, o.assetDir / "audio" / "sounds.json");
     if (!err.empty()) return err;
     err = engine.Templates().LoadDirectory(o.assetDir / "templates");

@@ -80,12 +80,6 @@ public:
         ComponentRegistry::Global().Register<FakeShooting>("FakeShooting");
         Engine& e = *engine;
         std::string err = CreateWorldSystems(e, world);
-        if (err.empty()) {
-            e.AddSystem(world.navigation.get());
-            animation = std::make_unique<AnimationSystem>(e);
-            err = animation->LoadDirectory(DataDir() / "animation" / "enemies");
-        }
-        if (err.empty()) particles = std::make_unique<ParticleSimulation>(e);
         if (err.empty()) err = RegisterSoundResources(e, DataDir() / "audio" / "sounds.json");
         if (err.empty()) err = e.Templates().LoadDirectory(DataDir() / "templates");
         error = err;
@@ -177,8 +171,6 @@ public:
     TempDir dir;
     std::unique_ptr<Engine> engine;
     WorldSystems world;
-    std::unique_ptr<AnimationSystem> animation;
-    std::unique_ptr<ParticleSimulation> particles;
     std::string error;
     EventManager* bus = nullptr;
     SceneObject* player = nullptr;
