@@ -1,4 +1,5 @@
 #include "app/GameSetup.h"
+#include "app/LevelScenes.h"
 
 #include <cstdlib>
 #include <vector>
@@ -59,7 +60,9 @@ std::string LoadGameData(Engine& engine) {
     if (!err.empty()) return err;
     err = engine.Templates().LoadDirectory(assets / "templates");
     if (!err.empty()) return err;
-    return engine.Scenes().RegisterDirectory(assets / "scenes");
+    err = engine.Scenes().RegisterDirectory(assets / "scenes");
+    if (!err.empty()) return err;
+    return RegisterLevelScenes(engine);
 }
 
 void AddSummaryContributor(SummaryContributor c) { Contributors().push_back(std::move(c)); }

@@ -4,6 +4,7 @@
 #include "player/JoystickFire.h"
 #include "player/JoystickMove.h"
 #include "player/JoystickRotate.h"
+#include "player/PlayerSetup.h"
 
 namespace bt {
 
@@ -12,6 +13,7 @@ void RegisterPlayerComponents() {
     r.Register<JoystickMove>("JoystickMove");
     r.Register<JoystickRotate>("JoystickRotate");
     r.Register<JoystickFire>("JoystickFire");
+    r.Register<PlayerSetup>("PlayerSetup");
 }
 
 }  // namespace bt

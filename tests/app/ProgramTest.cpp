@@ -53,6 +53,19 @@ TEST(ProgramTest, HeadlessRunPrintsTheSameSummaryTwice) {
     EXPECT_FALSE(j.contains("profile"));
 }
 
+TEST(ProgramTest, ALevelWithThePlayerStandingStillIsLostTheSameWayTwice) {
+    const std::string args = "--headless --scene \"Downtown 1\" --seed 1 --frames 2400 --summary";
+    const Result a = RunProgram(args);
+    const Result b = RunProgram(args);
+    ASSERT_EQ(a.code, 0) << a.out;
+    const auto ja = LastLine(a.out);
+    EXPECT_EQ(ja, LastLine(b.out));
+    EXPECT_EQ(ja["outcome"], "lost");
+    EXPECT_EQ(ja["playerDead"], true);
+    EXPECT_GE(ja["enemiesSpawned"].get<int>(), 1);
+    EXPECT_EQ(ja["scene"], "Downtown 1");
+}
+
 TEST(ProgramTest, ProfileAddsPhaseTimings) {
     const Result r = RunProgram("--headless --frames 10 --summary --profile");
     ASSERT_EQ(r.code, 0) << r.out;
