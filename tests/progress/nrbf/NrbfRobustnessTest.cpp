@@ -43,17 +43,14 @@ TEST_F(NrbfMutationTest, EveryTruncationIsRejected) {
     }
 }
 
-// Every position takes four changes: its lowest and highest bit flipped and
-// the two extreme bytes. That reaches record codes, small lengths and ids,
-// signs and length-prefix continuation bits while keeping the loop short
-// enough for the sanitizer build.
+// Every position takes every other byte value.
 TEST_F(NrbfMutationTest, EverySingleByteChangeIsRejectedOrConsistent) {
     std::vector<uint8_t> mutated = m_file;
     size_t accepted = 0;
     for (size_t pos = 0; pos < m_file.size(); ++pos) {
         const uint8_t original = m_file[pos];
-        for (uint8_t value : {uint8_t{0x00}, uint8_t{0xFF}, static_cast<uint8_t>(original ^ 0x01),
-                              static_cast<uint8_t>(original ^ 0x80)}) {
+        for (int v = 0; v < 256; ++v) {
+            const auto value = static_cast<uint8_t>(v);
             if (value == original) {
                 continue;
             }
