@@ -7,8 +7,10 @@
 #include "presentation/EffectManager.h"
 #include "presentation/FixRotation.h"
 #include "presentation/PingPongMotion.h"
+#include "presentation/OverrideParentRotation.h"
 #include "presentation/ParticleRewind.h"
 #include "presentation/PingPongSimple.h"
+#include "presentation/RenderEffect.h"
 #include "presentation/Rotate.h"
 #include "presentation/ScatterRoot.h"
 #include "presentation/TrailFix.h"
@@ -33,6 +35,8 @@ void RegisterPresentationComponents() {
     r.Register<TrailFix>("TrailFix");
     r.Register<EffectController>("EffectController");
     r.Register<EffectManager>("EffectManager");
+    r.Register<OverrideParentRotation>("OverrideParentRotation");
+    r.Register<RenderEffect>("RenderEffect");
 }
 
 }  // namespace bt

@@ -7,7 +7,11 @@
 #include "host/particles/ParticleSimulation.h"
 #include "host/particles/ParticleSystem.h"
 #include "host/particles/TrailRenderer.h"
+#include "host/render/Camera.h"
+#include "host/render/MeshRenderer.h"
 #include "presentation/EffectController.h"
+#include "presentation/OverrideParentRotation.h"
+#include "presentation/RenderEffect.h"
 #include "presentation/ParticleRewind.h"
 #include "presentation/PresentationComponents.h"
 #include "presentation/TrailFix.h"
@@ -97,6 +101,45 @@ TEST_F(EffectsTest, SubEffectsComeInTimeOrderNamedByTheirIndex) {
     t.GetChild(0)->SetPosition({5, 5, 5});
     e.Frames(1);
     EXPECT_EQ(ec->m_kEffectGenList[0].m_goPos, glm::vec3(5, 5, 5));
+}
+
+TEST_F(EffectsTest, BillboardsFaceTheCameraTheirWay) {
+    SceneObject* cam = e.GetScene().CreateObject("Camera");
+    cam->AddComponent<Camera>();
+    cam->GetTransform().SetEulerAngles({70, 30, 0});  // looking steeply down
+    auto make = [&](RenderBillBoardType type) {
+        SceneObject* o = e.GetScene().CreateObject("Sprite");
+        o->AddComponent<MeshRenderer>();
+        auto* r = o->AddComponent<RenderEffect>();
+        r->m_BillBoardType = type;
+        return r;
+    };
+    RenderEffect* normal = make(RenderBillBoardType::Normal);
+    RenderEffect* vertical = make(RenderBillBoardType::Vertical);
+    e.Frames(1);
+    const glm::vec3 camForward = cam->GetTransform().Forward();
+    EXPECT_NEAR(glm::dot(normal->GetTransform().Forward(), camForward), 1.0f, 1e-4f);  // tilts with the camera
+    EXPECT_NEAR(vertical->GetTransform().Up().y, 1.0f, 1e-4f);                        // stays upright
+    EXPECT_NEAR(vertical->GetTransform().Forward().y, 0.0f, 1e-4f);
+    // Entries beyond the renderer's one material are dropped; a missing one is added.
+    normal->m_MaterialEffects.resize(3);
+    normal->RefreshMaterial();
+    EXPECT_EQ(normal->m_MaterialEffects.size(), 1u);
+    normal->m_MaterialEffects.clear();
+    normal->RefreshMaterial();
+    EXPECT_EQ(normal->m_MaterialEffects.size(), 1u);
+}
+
+TEST_F(EffectsTest, ALabelLooksAlongTheCameraWhateverItsParentDoes) {
+    SceneObject* cam = e.GetScene().CreateObject("Camera");
+    cam->AddComponent<Camera>();
+    cam->GetTransform().SetEulerAngles({55, 0, 0});
+    SceneObject* body = e.GetScene().CreateObject("Body");
+    SceneObject* label = e.GetScene().CreateObject("Label", &body->GetTransform());
+    label->AddComponent<OverrideParentRotation>();
+    body->GetTransform().SetEulerAngles({0, 120, 15});
+    e.Frames(1);
+    EXPECT_NEAR(glm::dot(label->GetTransform().Forward(), cam->GetTransform().Forward()), 1.0f, 1e-4f);
 }
 
 }  // namespace
