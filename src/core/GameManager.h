@@ -13,6 +13,7 @@
 #include "host/Reflection.h"
 #include "host/SceneObject.h"
 #include "host/Template.h"
+#include "host/ui/GraphicRaycaster.h"
 
 namespace bt {
 
@@ -27,7 +28,7 @@ public:
     Handle<SceneObject> m_bottonCanvas;
     Handle<SceneObject> m_pauseScreen;
     // The input raycaster of the on-screen controls canvas.
-    Handle<Component> m_controlCanvasRaycaster;
+    Handle<GraphicRaycaster> m_controlCanvasRaycaster;
     // The end screens: objects whose components implement IGameOverScreen.
     Handle<SceneObject> winScreen;
     Handle<SceneObject> loseScreen;
