@@ -1,5 +1,6 @@
 #include "presentation/PresentationComponents.h"
 
+#include "presentation/CallOnCreate.h"
 #include "presentation/Deactivate.h"
 #include "presentation/DestroyByTime.h"
 #include "presentation/DisactivateOnContact.h"
@@ -37,6 +38,7 @@ void RegisterPresentationComponents() {
     r.Register<EffectManager>("EffectManager");
     r.Register<OverrideParentRotation>("OverrideParentRotation");
     r.Register<RenderEffect>("RenderEffect");
+    r.Register<CallOnCreate>("CallOnCreate");
 }
 
 }  // namespace bt

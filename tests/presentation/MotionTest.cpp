@@ -6,6 +6,7 @@
 #include "core/EventManager.h"
 #include "host/Scene.h"
 #include "host/TestEngine.h"
+#include "presentation/CallOnCreate.h"
 #include "presentation/DestroyByTime.h"
 #include "presentation/FixRotation.h"
 #include "presentation/PingPongMotion.h"
@@ -131,6 +132,18 @@ TEST_F(MotionTest, SmallBehaviours) {
     EXPECT_EQ(s.x, s.y);
     EXPECT_GE(s.x, 2.0f);
     EXPECT_LE(s.x, 3.0f);
+}
+
+TEST_F(MotionTest, ATreeDressedByItsDataTakesItsTurnAndSizeOnce) {
+    const Template* t = e->Templates().Add("Tree", nlohmann::json::parse(R"({"name": "Tree", "components": [
+        {"type": "TreeModificator", "fields": {"YrotationRange": [40, 50], "ScaleRange": [2, 2]}},
+        {"type": "CallOnCreate", "fields": {"component": "TreeModificator", "operation": "Modify"}}]})"));
+    SceneObject* tree = e.GetScene().Instantiate(*t);
+    e.Frames(3);
+    EXPECT_FLOAT_EQ(tree->GetTransform().LocalScale().x, 2.0f);
+    const float yaw = tree->GetTransform().EulerAngles().y;
+    EXPECT_GE(yaw, 40.0f - 1e-3f);
+    EXPECT_LE(yaw, 50.0f + 1e-3f);
 }
 
 }  // namespace
