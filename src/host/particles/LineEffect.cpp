@@ -1,5 +1,7 @@
 #include "host/particles/LineEffect.h"
 
+#include "host/particles/LiveList.h"
+
 #include <algorithm>
 
 #include <glm/geometric.hpp>
@@ -14,15 +16,6 @@ namespace bt {
 namespace {
 
 constexpr int32_t MAX_SEGMENTS = 64;
-
-std::vector<LineEffect*>& Live() {
-    static std::vector<LineEffect*> live = [] {
-        std::vector<LineEffect*> v;
-        v.reserve(64);
-        return v;
-    }();
-    return live;
-}
 
 }  // namespace
 
@@ -45,18 +38,11 @@ LineEffect::~LineEffect() {
 }
 
 std::span<LineEffect* const> LineEffect::All() {
-    return Live();
+    return LiveList<LineEffect>::All();
 }
 
 void LineEffect::Unregister() {
-    if (!m_registered) return;
-    auto& live = Live();
-    auto it = std::find(live.begin(), live.end(), this);
-    if (it != live.end()) {
-        *it = live.back();
-        live.pop_back();
-    }
-    m_registered = false;
+    LiveList<LineEffect>::Remove(this, m_registered);
 }
 
 bool LineEffect::Allocate() {
@@ -74,10 +60,7 @@ void LineEffect::OnCreate() {
 }
 
 void LineEffect::OnEnable() {
-    if (!m_registered) {
-        Live().push_back(this);
-        m_registered = true;
-    }
+    LiveList<LineEffect>::Add(this, m_registered);
     Refresh();
 }
 

@@ -1,5 +1,7 @@
 #include "host/particles/ParticleSystem.h"
 
+#include "host/particles/LiveList.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,15 +25,6 @@ namespace {
 constexpr int32_t MAX_PARTICLES_LIMIT = 100000;
 constexpr float GRAVITY = 9.81f;
 constexpr int MAX_BURST_CYCLES = 1000;
-
-std::vector<ParticleSystem*>& Live() {
-    static std::vector<ParticleSystem*> live = [] {
-        std::vector<ParticleSystem*> v;
-        v.reserve(256);
-        return v;
-    }();
-    return live;
-}
 
 float Curve(const std::vector<glm::vec2>& keys, float t) {
     if (keys.empty()) return 1.0f;
@@ -143,18 +136,11 @@ ParticleSystem::~ParticleSystem() {
 }
 
 std::span<ParticleSystem* const> ParticleSystem::All() {
-    return Live();
+    return LiveList<ParticleSystem>::All();
 }
 
 void ParticleSystem::Unregister() {
-    if (!m_registered) return;
-    auto& live = Live();
-    auto it = std::find(live.begin(), live.end(), this);
-    if (it != live.end()) {
-        *it = live.back();
-        live.pop_back();
-    }
-    m_registered = false;
+    LiveList<ParticleSystem>::Remove(this, m_registered);
 }
 
 void ParticleSystem::OnCreate() {
@@ -174,10 +160,7 @@ void ParticleSystem::OnCreate() {
 }
 
 void ParticleSystem::OnEnable() {
-    if (!m_registered) {
-        Live().push_back(this);
-        m_registered = true;
-    }
+    LiveList<ParticleSystem>::Add(this, m_registered);
     if (playOnEnable) {
         Clear();
         m_playing = false;

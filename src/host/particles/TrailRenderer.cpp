@@ -1,5 +1,7 @@
 #include "host/particles/TrailRenderer.h"
 
+#include "host/particles/LiveList.h"
+
 #include <algorithm>
 
 #include <glm/common.hpp>
@@ -12,15 +14,6 @@ namespace bt {
 namespace {
 
 constexpr int32_t MAX_POINTS_LIMIT = 4096;
-
-std::vector<TrailRenderer*>& Live() {
-    static std::vector<TrailRenderer*> live = [] {
-        std::vector<TrailRenderer*> v;
-        v.reserve(128);
-        return v;
-    }();
-    return live;
-}
 
 }  // namespace
 
@@ -44,18 +37,11 @@ TrailRenderer::~TrailRenderer() {
 }
 
 std::span<TrailRenderer* const> TrailRenderer::All() {
-    return Live();
+    return LiveList<TrailRenderer>::All();
 }
 
 void TrailRenderer::Unregister() {
-    if (!m_registered) return;
-    auto& live = Live();
-    auto it = std::find(live.begin(), live.end(), this);
-    if (it != live.end()) {
-        *it = live.back();
-        live.pop_back();
-    }
-    m_registered = false;
+    LiveList<TrailRenderer>::Remove(this, m_registered);
 }
 
 void TrailRenderer::Allocate() {
@@ -70,10 +56,7 @@ void TrailRenderer::OnCreate() {
 }
 
 void TrailRenderer::OnEnable() {
-    if (!m_registered) {
-        Live().push_back(this);
-        m_registered = true;
-    }
+    LiveList<TrailRenderer>::Add(this, m_registered);
 }
 
 void TrailRenderer::OnDisable() {
