@@ -1,4 +1,5 @@
 #include "app/EnemyBench.h"
+#include "app/GameSetup.h"
 
 #include <algorithm>
 #include <array>
@@ -54,13 +55,7 @@ double Percentile(std::vector<double> v, double q) {
     return v[lo] + (v[hi] - v[lo]) * (pos - static_cast<double>(lo));
 }
 
-void RegisterEverything() {
-    RegisterHostComponents();
-    RegisterAudioComponents();
-    RegisterCoreComponents();
-    RegisterRenderComponents();
-    RegisterEnemyComponents();
-}
+void RegisterEverything() { RegisterAllComponents(); }
 
 // One run with n enemies; "" or the reason it could not be set up.
 std::string RunOne(const EnemyBenchOptions& o, int n, std::vector<Sample>& samples, double& allocationsPerFrame,

@@ -33,6 +33,8 @@ void RegisterEnemyComponents() {
 void WriteEnemySummary(Engine& engine, nlohmann::json& summary) {
     GameManager* gm = GameManager::Instance.Get();
     EnemyManager* waves = EnemyManager::Instance.Get();
+    // Only a level has these figures.
+    if (gm == nullptr && waves == nullptr) return;
     PlayerHealth* player = engine.GetScene().FindObjectOfType<PlayerHealth>(true);
     const char* outcome = "playing";
     if (gm != nullptr && gm->m_IsGameOver) {

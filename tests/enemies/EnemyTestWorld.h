@@ -30,6 +30,7 @@
 #include "host/TestEngine.h"
 #include "host/animation/AnimationSystem.h"
 #include "host/particles/ParticleSimulation.h"
+#include "presentation/PresentationComponents.h"
 #include "host/render/RenderComponents.h"
 #include "host/world/NavigationSystem.h"
 #include "host/world/PhysicsSystem.h"
@@ -77,6 +78,7 @@ public:
         RegisterParticleComponents();
         RegisterRenderComponents();
         RegisterEnemyComponents();
+        RegisterPresentationComponents();
         ComponentRegistry::Global().Register<FakeShooting>("FakeShooting");
         Engine& e = *engine;
         std::string err = CreateWorldSystems(e, world);
