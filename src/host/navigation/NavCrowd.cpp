@@ -50,7 +50,9 @@ dtCrowdAgentParams MakeParams(const NavAgentParams& p) {
     ap.height = std::max(p.Height, 0.01f);
     ap.maxAcceleration = std::max(p.Acceleration, 0.0f);
     ap.maxSpeed = std::max(p.Speed, 0.0f);
-    ap.collisionQueryRange = ap.radius * 6.0f;
+    // Without obstacle sampling only touching neighbours matter (separation),
+    // so a horde looks up a much smaller neighbourhood.
+    ap.collisionQueryRange = ap.radius * (p.Avoidance == AvoidanceQuality::NONE ? 3.0f : 6.0f);
     ap.pathOptimizationRange = ap.radius * 30.0f;
     ap.separationWeight = std::max(p.SeparationWeight, 0.0f);
     ap.updateFlags = UpdateFlagsFor(p.Avoidance);
