@@ -37,11 +37,18 @@ void GameManager::OnCreate() {
     m_sceneOpener = GetComponent<SceneOpener>();
 }
 
-IWaveDirector* GameManager::Waves() const { return GetScene().FindObjectOfType<IWaveDirector>(); }
-IAdBanners* GameManager::Ads() const { return GetScene().FindObjectOfType<IAdBanners>(); }
-ILevelAnalytics* GameManager::Analytics() const { return GetScene().FindObjectOfType<ILevelAnalytics>(); }
+void GameManager::FindServices() {
+    m_waves = dynamic_cast<Component*>(GetScene().FindObjectOfType<IWaveDirector>());
+    m_ads = dynamic_cast<Component*>(GetScene().FindObjectOfType<IAdBanners>());
+    m_analytics = dynamic_cast<Component*>(GetScene().FindObjectOfType<ILevelAnalytics>());
+}
+
+IWaveDirector* GameManager::Waves() const { return dynamic_cast<IWaveDirector*>(m_waves.Get()); }
+IAdBanners* GameManager::Ads() const { return dynamic_cast<IAdBanners*>(m_ads.Get()); }
+ILevelAnalytics* GameManager::Analytics() const { return dynamic_cast<ILevelAnalytics*>(m_analytics.Get()); }
 
 void GameManager::OnFirstFrame() {
+    FindServices();
     AddListenersToEvents();
     Initialize();
     if (IAdBanners* ads = Ads()) {

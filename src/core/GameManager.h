@@ -76,7 +76,10 @@ private:
     IAdBanners* Ads() const;
     ILevelAnalytics* Analytics() const;
     void BothBanners();
+    void FindServices();
     bool m_winStarted = false;
+    // Found once, on the first frame, when every object of the level exists.
+    Handle<Component> m_waves, m_ads, m_analytics;
 };
 
 }  // namespace bt
