@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/Handle.h"
 #include "host/Routine.h"
@@ -82,6 +83,9 @@ public:
     void RaiseAnimatorMoved() { OnAnimatorMoved(); }
 
 private:
+    friend class RoutineScheduler;
+    // This component's routines that the scheduler still holds.
+    std::vector<RoutineState*> m_routines;
     SceneObject* m_owner = nullptr;
     std::string m_typeName;
     bool m_enabled = true;

@@ -110,36 +110,44 @@ RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine) {
     s->owner = owner;
     s->ownerHandle = owner;
     m_routines.push_back(s);
+    if (owner != nullptr) owner->m_routines.push_back(s.get());
     Resume(*s);
     return RoutineHandle(s);
 }
 
 void RoutineScheduler::Stop(const std::shared_ptr<RoutineState>& s) {
-    if (!s || s->finished || s->stopped) return;
-    s->stopped = true;
-    if (s->awaited) {
-        auto& ws = s->awaited->waiters;
-        ws.erase(std::remove(ws.begin(), ws.end(), s.get()), ws.end());
-        s->awaited.reset();
-    }
-    // A frame that is executing right now is destroyed once it has suspended.
-    if (s->running == 0) s->DestroyFrame();
+    if (s) StopState(*s);
 }
 
-void RoutineScheduler::StopAll(const Component* owner) {
-    // Index loop: stopping never adds routines, but keep it robust anyway.
-    for (size_t i = 0; i < m_routines.size(); ++i) {
-        auto s = m_routines[i];
-        if (s->owner == owner) Stop(s);
+void RoutineScheduler::StopState(RoutineState& s) {
+    if (s.finished || s.stopped) return;
+    s.stopped = true;
+    if (s.awaited) {
+        auto& ws = s.awaited->waiters;
+        ws.erase(std::remove(ws.begin(), ws.end(), &s), ws.end());
+        s.awaited.reset();
     }
+    // A frame that is executing right now is destroyed once it has suspended.
+    if (s.running == 0) s.DestroyFrame();
+}
+
+void RoutineScheduler::StopAll(Component* owner) {
+    // Only the owner's own routines: no walk over every routine of the game.
+    // Stopping never changes the list; finished entries leave it in Compact.
+    for (size_t i = 0; i < owner->m_routines.size(); ++i) StopState(*owner->m_routines[i]);
 }
 
 int RoutineScheduler::RunningCount(const Component* owner) const {
     int n = 0;
-    for (const auto& s : m_routines) {
-        if (s->owner == owner && !s->finished && !s->stopped) ++n;
+    for (const RoutineState* s : owner->m_routines) {
+        if (!s->finished && !s->stopped) ++n;
     }
     return n;
+}
+
+void RoutineScheduler::ForgetOwner(Component* owner) {
+    for (RoutineState* s : owner->m_routines) s->owner = nullptr;
+    owner->m_routines.clear();
 }
 
 bool RoutineScheduler::Ready(const RoutineState& s) const {
@@ -185,6 +193,15 @@ void RoutineScheduler::Tick() {
 void RoutineScheduler::Compact() {
     std::erase_if(m_routines, [](const std::shared_ptr<RoutineState>& s) {
         if ((s->finished || s->stopped) && s->running == 0) {
+            if (Component* owner = s->owner) {
+                auto& own = owner->m_routines;
+                auto it = std::find(own.begin(), own.end(), s.get());
+                if (it != own.end()) {
+                    *it = own.back();
+                    own.pop_back();
+                }
+                s->owner = nullptr;
+            }
             s->DestroyFrame();
             return true;
         }
@@ -211,6 +228,7 @@ bool RoutineScheduler::IsInvoking(const Component* owner) const {
 
 void RoutineScheduler::Clear() {
     for (auto& s : m_routines) {
+        if (s->owner != nullptr) ForgetOwner(s->owner);
         s->stopped = true;
         s->awaited.reset();
         s->waiters.clear();

@@ -135,8 +135,10 @@ public:
 
     RoutineHandle Start(Component* owner, Routine routine);
     void Stop(const std::shared_ptr<RoutineState>& state);
-    void StopAll(const Component* owner);
+    void StopAll(Component* owner);
     int RunningCount(const Component* owner) const;
+    // The owner is going away: its routines no longer name it.
+    void ForgetOwner(Component* owner);
 
     void Schedule(Component* owner, std::string name, float seconds, std::function<void()> call);
     void CancelAll(const Component* owner);
@@ -153,6 +155,7 @@ public:
 private:
     bool Ready(const RoutineState& s) const;
     void Compact();
+    void StopState(RoutineState& s);
 
     struct Invocation {
         Component* owner;

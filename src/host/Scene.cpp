@@ -423,6 +423,7 @@ void Scene::DestroyComponentNow(Component* c) {
     c->m_destroyed = true;
     if (c->m_created) c->OnDestroyed();
     m_engine->Routines().StopAll(c);
+    m_engine->Routines().ForgetOwner(c);
     m_engine->Routines().CancelAll(c);
     c->MarkDead();
     SceneObject* owner = c->Owner();
