@@ -1,9 +1,8 @@
 #include "app/LevelScenes.h"
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 
+#include "host/JsonFile.h"
 #include "host/Scene.h"
 #include "progress/GameControl.h"
 
@@ -11,19 +10,10 @@ namespace bt {
 namespace {
 
 bool ReadJson(const Path& p, nlohmann::json& out, std::string& err) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) {
-        err = p.string() + ": cannot be read";
-        return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    out = nlohmann::json::parse(ss.str(), nullptr, false, true);
-    if (out.is_discarded() || !out.is_object()) {
-        err = p.string() + ": not valid JSON";
-        return false;
-    }
-    return true;
+    if (!ReadJsonFile(p, out, err)) return false;
+    if (out.is_object()) return true;
+    err = p.string() + ": expected a JSON object";
+    return false;
 }
 
 // The base scene's object with this name (a root).

@@ -1,22 +1,19 @@
 #include "audio/SoundLibrary.h"
 
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "audio/AudioSO.h"
 #include "host/Engine.h"
+#include "host/JsonFile.h"
 #include "host/audio/Synth.h"
 
 namespace bt {
 
 std::string RegisterSoundResources(Engine& engine, const std::filesystem::path& soundsFile) {
-    std::ifstream in(soundsFile, std::ios::binary);
-    if (!in) return soundsFile.string() + ": cannot be read";
-    std::stringstream ss;
-    ss << in.rdbuf();
-    auto j = nlohmann::json::parse(ss.str(), nullptr, false, true);
-    if (j.is_discarded() || !j.is_object() || !j.contains("sounds") || !j["sounds"].is_array()) {
+    nlohmann::json j;
+    std::string readErr;
+    if (!ReadJsonFile(soundsFile, j, readErr)) return readErr;
+    if (!j.is_object() || !j.contains("sounds") || !j["sounds"].is_array()) {
         return soundsFile.string() + ": expected {\"sounds\": [...]}";
     }
     // Every recipe is made now: sounds are short, and a bad recipe must stop

@@ -1,9 +1,7 @@
 #include "host/Engine.h"
 
 #include <cassert>
-#include <fstream>
-#include <sstream>
-
+#include "host/JsonFile.h"
 #include "host/Log.h"
 
 namespace bt {
@@ -152,16 +150,9 @@ bool Engine::PrepareScene(const std::string& name, nlohmann::json& out, std::str
         out = nullptr;
         return true;
     }
-    std::ifstream in(e->file, std::ios::binary);
-    if (!in) {
-        err = e->file.string() + ": cannot be read";
-        return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    out = nlohmann::json::parse(ss.str(), nullptr, false, true);
-    if (out.is_discarded() || !out.is_object()) {
-        err = e->file.string() + ": not valid JSON";
+    if (!ReadJsonFile(e->file, out, err)) return false;
+    if (!out.is_object()) {
+        err = e->file.string() + ": expected a JSON object";
         return false;
     }
     if (!out.contains("objects")) {

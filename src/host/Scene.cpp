@@ -313,31 +313,39 @@ std::string Scene::BuildFromJson(const nlohmann::json& objects, const std::strin
         if (r == nullptr) break;
         built.push_back(r);
     }
-    if (err.empty()) {
-        for (auto& b : st.binds) {
-            // Template-instance contexts inherit the template and resource lookups.
-            std::string ferr = BindFields(b.component, ComponentRegistry::Global().Find(b.component->TypeName())->fields,
-                                          *b.fields, *b.ctx);
-            if (!ferr.empty()) {
-                err = b.where + " " + ferr;
-                break;
-            }
-        }
+    if (err.empty()) err = BindAll(st);
+    FinishBuild(st, nullptr, !err.empty());
+    if (!err.empty()) return err;
+    if (roots != nullptr) *roots = built;
+    return {};
+}
+
+// Binds every recorded field set; "" or the first fault.
+std::string Scene::BindAll(BuildState& st) {
+    for (auto& b : st.binds) {
+        std::string ferr =
+            BindFields(b.component, ComponentRegistry::Global().Find(b.component->TypeName())->fields, *b.fields, *b.ctx);
+        if (!ferr.empty()) return b.where + " " + ferr;
     }
+    return {};
+}
+
+// Ends a build: on failure everything it made goes (nothing half-built
+// stays), otherwise the new components get their creation steps in order.
+void Scene::FinishBuild(BuildState& st, Transform* parent, bool failed) {
     --m_building;
     std::vector<Component*> toActivate;
     toActivate.swap(m_builtComponents);
-    if (!err.empty()) {
+    if (failed) {
         for (SceneObject* o : st.created) {
-            if (o->GetTransform().Parent() == nullptr) DestroyObjectNow(o);
+            const Transform* p = o->GetTransform().Parent();
+            if (!o->IsDestroyed() && (p == nullptr || p == parent)) DestroyObjectNow(o);
         }
-        return err;
+        return;
     }
     for (Component* c : toActivate) {
         if (c->Owner()->ActiveInHierarchy()) Activate(c);
     }
-    if (roots != nullptr) *roots = built;
-    return {};
 }
 
 SceneObject* Scene::BuildTree(const nlohmann::json& j, Transform* parent, const std::string& file,
@@ -360,28 +368,10 @@ SceneObject* Scene::BuildTree(const nlohmann::json& j, Transform* parent, const 
         };
         if (position != nullptr) root->GetTransform().SetPosition(*position);
         if (rotation != nullptr) root->GetTransform().SetRotation(*rotation);
-        for (auto& b : st.binds) {
-            std::string ferr = BindFields(b.component, ComponentRegistry::Global().Find(b.component->TypeName())->fields,
-                                          *b.fields, *b.ctx);
-            if (!ferr.empty()) {
-                err = b.where + " " + ferr;
-                break;
-            }
-        }
+        err = BindAll(st);
     }
-    --m_building;
-    std::vector<Component*> toActivate;
-    toActivate.swap(m_builtComponents);
-    if (!err.empty()) {
-        for (SceneObject* o : st.created) {
-            if (o->GetTransform().Parent() == nullptr || o->GetTransform().Parent() == parent) DestroyObjectNow(o);
-        }
-        return nullptr;
-    }
-    for (Component* c : toActivate) {
-        if (c->Owner()->ActiveInHierarchy()) Activate(c);
-    }
-    return root;
+    FinishBuild(st, parent, !err.empty());
+    return err.empty() ? root : nullptr;
 }
 
 SceneObject* Scene::Instantiate(const Template& t, const glm::vec3& position, const glm::quat& rotation,

@@ -107,6 +107,8 @@ private:
                            const glm::vec3* position, const glm::quat* rotation, std::string& err);
     SceneObject* BuildObject(const nlohmann::json& j, Transform* parent, const std::string& path,
                              struct BuildState& st, std::string& err);
+    std::string BindAll(BuildState& st);
+    void FinishBuild(BuildState& st, Transform* parent, bool failed);
 
     Engine* m_engine;
     std::string m_name;

@@ -1,8 +1,7 @@
 #include "host/SceneRegistry.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include "host/JsonFile.h"
 
 namespace bt {
 
@@ -32,11 +31,10 @@ std::string SceneRegistry::RegisterDirectory(const std::filesystem::path& dir) {
     // "Start" comes first: it is the boot scene with build index 0.
     std::stable_partition(files.begin(), files.end(), [](const auto& p) { return p.stem() == "Start"; });
     for (const auto& path : files) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        auto j = nlohmann::json::parse(ss.str(), nullptr, false, true);
-        if (j.is_discarded() || !j.is_object()) return path.string() + ": not valid JSON";
+        nlohmann::json j;
+        std::string err;
+        if (!ReadJsonFile(path, j, err)) return err;
+        if (!j.is_object()) return path.string() + ": expected a JSON object";
         if (!j.contains("name") || !j["name"].is_string()) return path.string() + ": needs a \"name\"";
         const std::string name = j["name"].get<std::string>();
         if (Has(name)) return path.string() + ": scene '" + name + "' is defined twice";

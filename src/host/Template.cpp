@@ -1,8 +1,8 @@
 #include "host/Template.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+
+#include "host/JsonFile.h"
 
 namespace bt {
 
@@ -33,11 +33,9 @@ std::string TemplateLibrary::LoadDirectory(const std::filesystem::path& dir) {
     }
     std::sort(files.begin(), files.end());
     for (const auto& path : files) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, false, true);
-        if (j.is_discarded()) return path.string() + ": not valid JSON";
+        nlohmann::json j;
+        std::string readErr;
+        if (!ReadJsonFile(path, j, readErr)) return readErr;
         // A file holds one template {"name", "object"} or a list of them.
         auto addOne = [&](const nlohmann::json& t) -> std::string {
             if (!t.is_object() || !t.contains("name") || !t["name"].is_string() || !t.contains("object") ||

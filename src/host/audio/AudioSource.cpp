@@ -45,21 +45,6 @@ float AudioSource::Time() const {
     return static_cast<float>(m_cursor / clip->SampleRate());
 }
 
-void AudioSource::Advance(size_t frames, int rate) {
-    if (!m_playing || !clip) return;
-    const double step = static_cast<double>(clip->SampleRate()) / rate;
-    m_cursor += step * static_cast<double>(frames);
-    const auto n = static_cast<double>(clip->SampleCount());
-    if (m_cursor >= n) {
-        if (loop) {
-            m_cursor = std::fmod(m_cursor, n);
-        } else {
-            m_playing = false;
-            m_cursor = 0.0;
-        }
-    }
-}
-
 void AudioSource::MixInto(float* out, size_t frames, int rate, float gain) {
     if (!m_playing || !clip) return;
     const auto& samples = clip->Samples();
