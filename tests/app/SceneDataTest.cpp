@@ -6,6 +6,7 @@
 #include "app/GameSetup.h"
 #include "host/Scene.h"
 #include "host/TestEngine.h"
+#include "host/ui/Button.h"
 #include "host/world/NavigationSystem.h"
 #include "host/world/WorldSetup.h"
 #include "progress/GameControl.h"
@@ -56,6 +57,24 @@ TEST(ShippedScenesTest, ALevelKnowsItselfLaysOutTheBlockAndBuildsTheMesh) {
     SceneObject* points = g.engine->GetScene().Find("SpawnPoints");
     ASSERT_NE(points, nullptr);
     EXPECT_GT(points->GetTransform().ChildCount(), 4);
+}
+
+TEST(ShippedScenesTest, TheTitleScreensButtonOpensTheFirstLevel) {
+    ShippedGame g;
+    ASSERT_EQ(g.error, "");
+    ASSERT_EQ(g.engine->LoadScene("Start"), "");
+    SceneObject* play = g.engine->GetScene().FindByPath("Title/Play");
+    ASSERT_NE(play, nullptr);
+    auto* button = play->GetComponent<Button>();
+    ASSERT_NE(button, nullptr);
+    button->Press();
+    for (int i = 0; i < 300 && g.engine->GetScene().Name() != "Downtown 1"; ++i) g.engine->RunFrame();
+    EXPECT_EQ(g.engine->GetScene().Name(), "Downtown 1");
+    // The persistent singletons came along; the level's copies removed themselves.
+    EXPECT_NE(GameControl::Instance.Get(), nullptr);
+    std::vector<GameControl*> stores;
+    g.engine->GetScene().FindObjectsOfType<GameControl>(stores, true);
+    EXPECT_EQ(stores.size(), 1u);
 }
 
 }  // namespace
