@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "host/Component.h"
+#include "host/FramePool.h"
 #include "host/Log.h"
 
 namespace bt {
@@ -12,8 +13,11 @@ namespace bt {
 bool RoutineHandle::IsDone() const { return m_state && m_state->finished; }
 bool RoutineHandle::IsRunning() const { return m_state && !m_state->finished && !m_state->stopped; }
 
+void* Routine::promise_type::operator new(std::size_t size) { return FramePool::Allocate(size); }
+void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept { FramePool::Release(p, size); }
+
 Routine Routine::promise_type::get_return_object() {
-    state = std::make_shared<RoutineState>();
+    state = std::allocate_shared<RoutineState>(FramePoolAllocator<RoutineState>());
     state->handle = Handle::from_promise(*this);
     return Routine(state);
 }

@@ -70,6 +70,9 @@ public:
     };
 
     struct promise_type {
+        // Frames come from the routine pool.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* p, std::size_t size) noexcept;
         std::shared_ptr<RoutineState> state;
         Routine get_return_object();
         std::suspend_always initial_suspend() noexcept { return {}; }
