@@ -102,9 +102,11 @@ WindowedResult RunGameWindowed(Engine& engine, WindowedOptions options) {
     engine.AddSystem(&particles);
     DrawLists::AddUi(&ui.DrawList());
 
-    ui.Mapper().SetPlayerScreenPositionProvider([&engine]() -> std::optional<glm::vec2> {
+    // The player is looked up again only when the one found last is gone.
+    Handle<SceneObject> player;
+    ui.Mapper().SetPlayerScreenPositionProvider([&engine, &player]() -> std::optional<glm::vec2> {
         Camera* cam = Camera::Main();
-        SceneObject* player = engine.GetScene().FindWithTag("Player");
+        if (!player || !player->ActiveInHierarchy()) player = engine.GetScene().FindWithTag("Player");
         if (cam == nullptr || player == nullptr) return std::nullopt;
         const glm::vec2 size(static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height()));
         auto p = cam->WorldToScreenPoint(player->GetTransform().Position() + glm::vec3(0, 1, 0), size);
