@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "core/GameManager.h"
+#include "core/TimeController.h"
 #include "host/Scene.h"
 #include "host/input/Input.h"
 #include "host/input/InputSystem.h"
@@ -78,12 +79,25 @@ private:
     render::GlRenderer& m_renderer;
 };
 
+bool IsPaused(Engine& engine) { return engine.Time().TimeScale() <= GameTime::PAUSED_SCALE; }
+
 // Pauses the level when it is in play: not over and not already paused.
 void PauseLevel(Engine& engine) {
     GameManager* gm = GameManager::Instance.Get();
     if (gm == nullptr || gm->m_IsGameOver || gm->WinSequenceStarted()) return;
-    if (engine.Time().TimeScale() <= GameTime::PAUSED_SCALE) return;
+    if (IsPaused(engine)) return;
     gm->Pause();
+}
+
+// Esc or Start: pauses; in a level without a pause screen to resume from,
+// pressing it again resumes the way that screen's resume button does.
+void TogglePause(Engine& engine) {
+    GameManager* gm = GameManager::Instance.Get();
+    if (gm != nullptr && !gm->m_pauseScreen && IsPaused(engine)) {
+        if (TimeController* tc = TimeController::Instance.Get()) tc->DoSlowDownAndSpeedUp(GameTime::PAUSED_SCALE);
+        return;
+    }
+    PauseLevel(engine);
 }
 
 }  // namespace
@@ -113,7 +127,7 @@ WindowedResult RunGameWindowed(Engine& engine, WindowedOptions options) {
         if (!p) return std::nullopt;
         return glm::vec2(p->x, size.y - p->y);  // the UI's origin is the bottom left
     });
-    ui.Mapper().SetPauseCallback([&engine] { PauseLevel(engine); });
+    ui.Mapper().SetPauseCallback([&engine] { TogglePause(engine); });
 
     auto onEvent = options.onEvent;
     options.onEvent = [&sdl, &engine, onEvent](const SDL_Event& e) {
