@@ -1,5 +1,7 @@
 #include "host/animation/AnimationClip.h"
 
+#include "host/animation/AnimationJson.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,13 +17,7 @@ constexpr size_t MAX_TRACKS = 128;
 constexpr size_t MAX_EVENTS = 64;
 constexpr float MAX_LENGTH = 3600.0f;
 
-bool ReadFloat(const nlohmann::json& v, float& out) {
-    if (!v.is_number()) return false;
-    const double d = v.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > 1e6) return false;
-    out = static_cast<float>(d);
-    return true;
-}
+using animjson::ReadFloat;
 
 bool ReadVec3(const nlohmann::json& v, glm::vec3& out) {
     if (!v.is_array() || v.size() != 3) return false;

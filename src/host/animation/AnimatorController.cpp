@@ -1,5 +1,7 @@
 #include "host/animation/AnimatorController.h"
 
+#include "host/animation/AnimationJson.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,13 +16,7 @@ constexpr size_t MAX_TRANSITIONS = 128;
 constexpr size_t MAX_CONDITIONS = 16;
 constexpr size_t MAX_CHILDREN = 32;
 
-bool ReadFloat(const nlohmann::json& v, float& out) {
-    if (!v.is_number()) return false;
-    const double d = v.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > 1e6) return false;
-    out = static_cast<float>(d);
-    return true;
-}
+using animjson::ReadFloat;
 
 std::string CheckKeys(const nlohmann::json& j, std::initializer_list<std::string_view> allowed) {
     for (const auto& [key, v] : j.items()) {
