@@ -18,22 +18,20 @@ namespace bt {
 
 namespace {
 
-// Until the program's setup names the render components with the others,
-// the windowed program registers them when it starts (idempotent).
-
 constexpr const char* PREF_WIDTH = "windowWidth";
 constexpr const char* PREF_HEIGHT = "windowHeight";
 constexpr const char* PREF_FULLSCREEN = "fullscreen";
 constexpr float MAX_FRAME_SECONDS = 0.25f;
 
-std::shared_ptr<mesh::MeshLibrary> MeshesFor(Engine& engine, std::string& error) {
-    // Shared with whoever else draws or collides with the library's meshes.
-    if (auto lib = engine.GetResources().Load<mesh::MeshLibrary>("MeshLibrary")) return lib;
+std::shared_ptr<const mesh::MeshLibrary> MeshesFor(Engine& engine, std::string& error) {
+    // The library the world systems loaded ("Meshes"): one copy for drawing
+    // and colliding. A run without world systems loads it here.
+    if (auto lib = engine.GetResources().Load<const mesh::MeshLibrary>("Meshes")) return lib;
     const Path file = engine.Options().assetDir / "meshes" / "recipes.json";
     auto lib = mesh::MeshLibrary::LoadFile(file, &error);
     if (!lib) return nullptr;
-    auto shared = std::make_shared<mesh::MeshLibrary>(std::move(*lib));
-    engine.GetResources().Add<mesh::MeshLibrary>("MeshLibrary", shared);
+    auto shared = std::make_shared<const mesh::MeshLibrary>(std::move(*lib));
+    engine.GetResources().Add<const mesh::MeshLibrary>("Meshes", shared);
     return shared;
 }
 
