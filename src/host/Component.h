@@ -3,6 +3,7 @@
 // engine calls the lifecycle moments below; each is a virtual member with an
 // empty default.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -62,9 +63,11 @@ protected:
     virtual void OnCreate() {}
     virtual void OnEnable() {}
     virtual void OnFirstFrame() {}
-    virtual void OnPhysicsStep() {}
-    virtual void OnFrame() {}
-    virtual void OnLateFrame() {}
+    // The per-frame moments a class does not override mark themselves idle on
+    // their first call, so the scene stops calling them.
+    virtual void OnPhysicsStep() { m_idleHooks |= HOOK_PHYSICS_STEP; }
+    virtual void OnFrame() { m_idleHooks |= HOOK_FRAME; }
+    virtual void OnLateFrame() { m_idleHooks |= HOOK_LATE_FRAME; }
     virtual void OnDisable() {}
     virtual void OnDestroyed() {}
     virtual void OnTriggerEntered(SceneObject& /*other*/) {}
@@ -93,6 +96,8 @@ private:
     bool m_started = false;     // OnFirstFrame has run
     bool m_enabledCalled = false;  // between OnEnable and OnDisable
     bool m_destroyed = false;
+    static constexpr uint8_t HOOK_PHYSICS_STEP = 1, HOOK_FRAME = 2, HOOK_LATE_FRAME = 4;
+    uint8_t m_idleHooks = 0;  // HOOK_* bits of moments found not overridden
 };
 
 }  // namespace bt

@@ -27,6 +27,9 @@ struct BuildState {
 
 Scene::Scene(Engine* engine) : m_engine(engine) {
     m_components.reserve(4096);
+    m_physicsStepCallers.reserve(1024);
+    m_frameCallers.reserve(1024);
+    m_lateFrameCallers.reserve(1024);
     m_pendingFirstFrame.reserve(1024);
 }
 
@@ -43,6 +46,9 @@ SceneObject* Scene::CreateObject(std::string name, Transform* parent) {
 
 void Scene::OnComponentAttached(Component* c) {
     m_components.push_back(c);
+    m_physicsStepCallers.push_back(c);
+    m_frameCallers.push_back(c);
+    m_lateFrameCallers.push_back(c);
     if (m_building > 0) {
         m_builtComponents.push_back(c);
         return;
@@ -464,7 +470,11 @@ void Scene::FlushDestroyed() {
         for (SceneObject* o : objs) DestroyObjectNow(o);
     }
     if (m_graveyard.empty() && m_objectGraveyard.empty()) return;
-    std::erase_if(m_components, [](Component* c) { return c->m_destroyed; });
+    auto destroyed = [](Component* c) { return c->m_destroyed; };
+    std::erase_if(m_components, destroyed);
+    std::erase_if(m_physicsStepCallers, destroyed);
+    std::erase_if(m_frameCallers, destroyed);
+    std::erase_if(m_lateFrameCallers, destroyed);
     std::erase_if(m_pendingFirstFrame, [](Component* c) { return c->m_destroyed; });
     m_graveyard.clear();
     m_objectGraveyard.clear();
@@ -512,29 +522,25 @@ void Scene::RunFirstFrames() {
     m_pendingFirstFrame.resize(keep);
 }
 
-void Scene::RunPhysicsStep() {
-    const size_t n = m_components.size();
+void Scene::RunEach(std::vector<Component*>& callers, uint8_t idleBit, void (Component::*moment)()) {
+    // Components attached during the pass wait for the next one. The list is
+    // compacted as it goes; indices stay valid if a callback appends.
+    const size_t n = callers.size();
+    size_t keep = 0;
     for (size_t i = 0; i < n; ++i) {
-        Component* c = m_components[i];
-        if (c->m_started && c->IsActiveAndEnabled()) c->OnPhysicsStep();
+        Component* c = callers[i];
+        if (c->m_destroyed || (c->m_idleHooks & idleBit) != 0) continue;
+        callers[keep++] = c;
+        if (c->m_started && c->IsActiveAndEnabled()) (c->*moment)();
     }
+    callers.erase(callers.begin() + static_cast<std::ptrdiff_t>(keep), callers.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
-void Scene::RunFrame() {
-    const size_t n = m_components.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = m_components[i];
-        if (c->m_started && c->IsActiveAndEnabled()) c->OnFrame();
-    }
-}
+void Scene::RunPhysicsStep() { RunEach(m_physicsStepCallers, Component::HOOK_PHYSICS_STEP, &Component::OnPhysicsStep); }
 
-void Scene::RunLateFrame() {
-    const size_t n = m_components.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = m_components[i];
-        if (c->m_started && c->IsActiveAndEnabled()) c->OnLateFrame();
-    }
-}
+void Scene::RunFrame() { RunEach(m_frameCallers, Component::HOOK_FRAME, &Component::OnFrame); }
+
+void Scene::RunLateFrame() { RunEach(m_lateFrameCallers, Component::HOOK_LATE_FRAME, &Component::OnLateFrame); }
 
 void Scene::NotifySceneLoaded() {
     const size_t n = m_components.size();

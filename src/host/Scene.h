@@ -116,6 +116,12 @@ private:
     uint64_t m_nextId = 1;
     std::vector<std::unique_ptr<SceneObject>> m_objects;   // every live object
     std::vector<Component*> m_components;                  // every component, creation order
+    // Per-frame callers in creation order; a component leaves a list once its
+    // class turns out not to override that moment, or when it is destroyed.
+    std::vector<Component*> m_physicsStepCallers;
+    std::vector<Component*> m_frameCallers;
+    std::vector<Component*> m_lateFrameCallers;
+    static void RunEach(std::vector<Component*>& callers, uint8_t idleBit, void (Component::*moment)());
     std::vector<Component*> m_pendingFirstFrame;           // creation order
     std::vector<std::unique_ptr<Component>> m_graveyard;   // destroyed, freed at frame end
     std::vector<std::unique_ptr<SceneObject>> m_objectGraveyard;

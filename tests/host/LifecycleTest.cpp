@@ -112,6 +112,41 @@ TEST_F(LifecycleTest, ObjectsMadeDuringAFrameStartOnTheNextFrame) {
     EXPECT_EQ(log[0], "b:first");
 }
 
+// A component whose class has no per-frame moments of its own.
+class Quiet : public Component {
+public:
+    static void Reflect(Fields<Quiet>&) {}
+};
+
+TEST_F(LifecycleTest, PerFrameCallsKeepCreationOrderAsQuietAndDestroyedComponentsLeave) {
+    e->Time().SetFixedDeltaTime(1.0f / 60.0f);
+    Scene& s = e.GetScene();
+    SceneObject* a = s.CreateObject("a");
+    a->AddComponent<Probe>();
+    s.CreateObject("q1")->AddComponent<Quiet>();
+    SceneObject* b = s.CreateObject("b");
+    auto* pb = b->AddComponent<Probe>();
+    s.CreateObject("q2")->AddComponent<Quiet>();
+    SceneObject* c = s.CreateObject("c");
+    c->AddComponent<Probe>();
+    e.Frames(2);
+    log.clear();
+    // b destroys c at once in its frame step and adds d, which waits a frame.
+    pb->onFrame = [&](Probe& self) {
+        self.onFrame = nullptr;
+        s.DestroyImmediate(c);
+        s.CreateObject("d")->AddComponent<Probe>();
+    };
+    e.Frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:physics", "b:physics", "c:physics", "a:frame", "b:frame",
+                                             "c:disable", "c:destroyed", "d:create", "d:enable", "a:late",
+                                             "b:late"}));
+    log.clear();
+    e.Frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"d:first", "a:physics", "b:physics", "d:physics", "a:frame",
+                                             "b:frame", "d:frame", "a:late", "b:late", "d:late"}));
+}
+
 TEST_F(LifecycleTest, DestructionIsDeferredAndHandlesEmpty) {
     SceneObject* a = e.GetScene().CreateObject("a");
     SceneObject* child = e.GetScene().CreateObject("child", &a->GetTransform());
