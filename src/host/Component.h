@@ -95,6 +95,7 @@ private:
     bool m_created = false;     // OnCreate has run
     bool m_started = false;     // OnFirstFrame has run
     bool m_enabledCalled = false;  // between OnEnable and OnDisable
+    bool m_awaitingFirstFrame = false;  // listed for its first frame step
     bool m_destroyed = false;
     static constexpr uint8_t HOOK_PHYSICS_STEP = 1, HOOK_FRAME = 2, HOOK_LATE_FRAME = 4;
     uint8_t m_idleHooks = 0;  // HOOK_* bits of moments found not overridden

@@ -66,8 +66,8 @@ void Scene::Activate(Component* c) {
     if (c->m_enabled && !c->m_enabledCalled) {
         c->m_enabledCalled = true;
         c->OnEnable();
-        if (!c->m_started && std::find(m_pendingFirstFrame.begin(), m_pendingFirstFrame.end(), c) ==
-                                 m_pendingFirstFrame.end()) {
+        if (!c->m_started && !c->m_awaitingFirstFrame) {
+            c->m_awaitingFirstFrame = true;
             m_pendingFirstFrame.push_back(c);
         }
     }
@@ -507,19 +507,17 @@ void Scene::DestroyAll() {
 // ---- per-frame dispatch ---------------------------------------------------
 
 void Scene::RunFirstFrames() {
-    // Components that become ready during this pass get their step too.
-    size_t keep = 0;
+    // Components that become ready during this pass get their step too. One
+    // that was disabled or deactivated before its first frame leaves the list
+    // and joins it again when it is next enabled.
     for (size_t i = 0; i < m_pendingFirstFrame.size(); ++i) {
         Component* c = m_pendingFirstFrame[i];
-        if (c->m_destroyed || c->m_started) continue;
-        if (!c->IsActiveAndEnabled()) {
-            m_pendingFirstFrame[keep++] = c;
-            continue;
-        }
+        c->m_awaitingFirstFrame = false;
+        if (c->m_destroyed || c->m_started || !c->IsActiveAndEnabled() || !c->m_enabledCalled) continue;
         c->m_started = true;
         c->OnFirstFrame();
     }
-    m_pendingFirstFrame.resize(keep);
+    m_pendingFirstFrame.clear();
 }
 
 void Scene::RunEach(std::vector<Component*>& callers, uint8_t idleBit, void (Component::*moment)()) {

@@ -122,7 +122,7 @@ private:
     std::vector<Component*> m_frameCallers;
     std::vector<Component*> m_lateFrameCallers;
     static void RunEach(std::vector<Component*>& callers, uint8_t idleBit, void (Component::*moment)());
-    std::vector<Component*> m_pendingFirstFrame;           // creation order
+    std::vector<Component*> m_pendingFirstFrame;           // enabled, awaiting their first frame
     std::vector<std::unique_ptr<Component>> m_graveyard;   // destroyed, freed at frame end
     std::vector<std::unique_ptr<SceneObject>> m_objectGraveyard;
     std::vector<SceneObject*> m_toDestroy;

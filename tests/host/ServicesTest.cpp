@@ -121,6 +121,42 @@ TEST(AudioTest, SourcesPlayThroughTheMixerAndStopWhenTheClipEnds) {
     EXPECT_FALSE(src->IsPlaying());
 }
 
+TEST(AudioTest, OnlyTheLoudestVoicesAreHeardAndTheRestPlayOnSilently) {
+    auto capture = std::make_unique<CaptureAudioDevice>();
+    CaptureAudioDevice* dev = capture.get();
+    test::TestEngine e(1, std::move(capture));
+    auto clip = std::make_shared<AudioClip>("tick", 48000, std::vector<float>(4800, 0.01f));  // 0.1 s
+    std::vector<AudioSource*> sources;
+    // The quiet one is registered first, so only loudness can leave it out.
+    for (size_t i = 0; i <= AudioSystem::MAX_VOICES; ++i) {
+        auto* src = e.GetScene().CreateObject("s")->AddComponent<AudioSource>();
+        src->clip = clip;
+        src->volume = i == 0 ? 0.5f : 1.0f;
+        src->Play();
+        sources.push_back(src);
+    }
+    e.Frames(1);
+    EXPECT_NEAR(dev->Peak(), 0.01f * static_cast<float>(AudioSystem::MAX_VOICES), 1e-4f);
+    e.Frames(6);  // 0.117 s: every clip, heard or not, has ended
+    for (AudioSource* s : sources) EXPECT_FALSE(s->IsPlaying());
+}
+
+TEST(AudioTest, TheSilentDeviceStillEndsClipsOnTime) {
+    test::TestEngine e(1, std::make_unique<SilentAudioDevice>());
+    auto clip = std::make_shared<AudioClip>("tone", 48000, std::vector<float>(4800, 0.5f));  // 0.1 s
+    auto* src = e.GetScene().CreateObject("s")->AddComponent<AudioSource>();
+    src->clip = clip;
+    src->Play();
+    e.Frames(5);  // 0.083 s
+    EXPECT_TRUE(src->IsPlaying());
+    e.Frames(2);
+    EXPECT_FALSE(src->IsPlaying());
+    src->loop = true;
+    src->Play();
+    e.Frames(30);
+    EXPECT_TRUE(src->IsPlaying());
+}
+
 TEST(SynthTest, RecipesMakeClipsAndBadRecipesNameTheKey) {
     std::shared_ptr<AudioClip> clip;
     ASSERT_EQ(Synth::Make("x", nlohmann::json::parse(R"({"layers": [{"wave": "square", "freq": 440, "decay": 0.5}]})"), clip), "");

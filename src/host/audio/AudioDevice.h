@@ -14,12 +14,15 @@ public:
     virtual void Submit(const float* interleavedStereo, size_t frames) = 0;
     // Stops and restarts output (focus loss); the silent device ignores it.
     virtual void SetPaused(bool /*paused*/) {}
+    // True when nothing submitted is ever heard, so mixing can be skipped.
+    virtual bool DiscardsOutput() const { return false; }
 };
 
 class SilentAudioDevice final : public AudioDevice {
 public:
     int SampleRate() const override { return 48000; }
     void Submit(const float*, size_t) override {}
+    bool DiscardsOutput() const override { return true; }
 };
 
 // Keeps everything it is given, for tests.

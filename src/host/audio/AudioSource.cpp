@@ -45,6 +45,19 @@ float AudioSource::Time() const {
     return static_cast<float>(m_cursor / clip->SampleRate());
 }
 
+void AudioSource::Advance(size_t frames, int rate) {
+    if (!m_playing || !clip) return;
+    const double n = static_cast<double>(clip->Samples().size());
+    m_cursor += static_cast<double>(frames) * clip->SampleRate() / rate;
+    if (m_cursor < n) return;
+    if (loop && n > 0.0) {
+        m_cursor = std::fmod(m_cursor, n);
+    } else {
+        m_playing = false;
+        m_cursor = 0.0;
+    }
+}
+
 void AudioSource::MixInto(float* out, size_t frames, int rate, float gain) {
     if (!m_playing || !clip) return;
     const auto& samples = clip->Samples();

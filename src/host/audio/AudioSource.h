@@ -31,6 +31,8 @@ public:
 
     // Mixer side: adds this voice into out (stereo); advances the cursor.
     void MixInto(float* out, size_t frames, int rate, float gain);
+    // Moves the playback position as mixing would, without producing sound.
+    void Advance(size_t frames, int rate);
     int GroupIndex() const { return m_group; }
 
 protected:

@@ -22,6 +22,7 @@ AudioSystem::AudioSystem(std::unique_ptr<AudioDevice> device) : m_device(std::mo
     m_mixer.Expose("fx", "FX");
     m_sources.reserve(256);
     m_buffer.reserve(48000);
+    m_voices.reserve(256);
 }
 
 void AudioSystem::Register(AudioSource* s) {
@@ -45,11 +46,27 @@ void AudioSystem::Update(float realSeconds) {
     const auto frames = static_cast<size_t>(m_pendingFrames);
     if (frames == 0) return;
     m_pendingFrames -= static_cast<double>(frames);
-    m_buffer.assign(frames * 2, 0.0f);
+    if (m_device->DiscardsOutput()) {
+        for (AudioSource* s : m_sources) s->Advance(frames, rate);
+        return;
+    }
+    m_voices.clear();
     for (AudioSource* s : m_sources) {
         if (!s->IsPlaying()) continue;
         const float gain = m_mixer.GroupGain(s->GroupIndex() < 0 ? 0 : s->GroupIndex());
-        s->MixInto(m_buffer.data(), frames, rate, gain);
+        m_voices.push_back(Voice{s, gain, gain * s->volume, m_voices.size()});
+    }
+    if (m_voices.size() > MAX_VOICES) {
+        // Loudest first; among equals the earlier registered source wins.
+        std::sort(m_voices.begin(), m_voices.end(), [](const Voice& a, const Voice& b) {
+            return a.loudness != b.loudness ? a.loudness > b.loudness : a.order < b.order;
+        });
+        for (size_t i = MAX_VOICES; i < m_voices.size(); ++i) m_voices[i].source->Advance(frames, rate);
+        m_voices.resize(MAX_VOICES);
+    }
+    m_buffer.assign(frames * 2, 0.0f);
+    for (const Voice& v : m_voices) {
+        v.source->MixInto(m_buffer.data(), frames, rate, v.groupGain);
     }
     for (float& x : m_buffer) x = std::clamp(x, -1.0f, 1.0f);
     m_device->Submit(m_buffer.data(), frames);

@@ -1,7 +1,9 @@
 #pragma once
 // Mixes every playing source into the device once per frame, on the main
 // thread. Playback positions advance with real time, so a source stops being
-// "playing" when its clip has run out, also on the silent device.
+// "playing" when its clip has run out, also on the silent device. At most
+// MAX_VOICES sources are heard at once, the loudest; the others play on
+// silently so they end when they would have.
 
 #include <memory>
 #include <vector>
@@ -28,12 +30,20 @@ public:
     void SetPaused(bool paused);
     bool Paused() const { return m_paused; }
     size_t SourceCount() const { return m_sources.size(); }
+    static constexpr size_t MAX_VOICES = 32;
 
 private:
     std::unique_ptr<AudioDevice> m_device;
     AudioMixer m_mixer;
     std::vector<AudioSource*> m_sources;
     std::vector<float> m_buffer;
+    struct Voice {
+        AudioSource* source;
+        float groupGain;
+        float loudness;  // group gain times the source's volume
+        size_t order;
+    };
+    std::vector<Voice> m_voices;
     double m_pendingFrames = 0.0;
     bool m_paused = false;
 };

@@ -52,7 +52,7 @@ dtCrowdAgentParams MakeParams(const NavAgentParams& p) {
     ap.maxSpeed = std::max(p.Speed, 0.0f);
     // Without obstacle sampling only touching neighbours matter (separation),
     // so a horde looks up a much smaller neighbourhood.
-    ap.collisionQueryRange = ap.radius * (p.Avoidance == AvoidanceQuality::NONE ? 3.0f : 6.0f);
+    ap.collisionQueryRange = ap.radius * (p.Avoidance == AvoidanceQuality::NONE ? 2.5f : 6.0f);
     ap.pathOptimizationRange = ap.radius * 30.0f;
     ap.separationWeight = std::max(p.SeparationWeight, 0.0f);
     ap.updateFlags = UpdateFlagsFor(p.Avoidance);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+#include <cstdlib>
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletCollisionCommon.h>
@@ -476,6 +477,10 @@ struct PhysicsWorld::Impl {
     explicit Impl(const PhysicsLayers& layers)
         : Layers(layers), Dispatcher(&Config), World(&Dispatcher, &Broadphase, &Solver, &Config) {
         Broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&Filter);
+        if (const char* e = std::getenv("EXP_MARGIN")) gDbvtMargin = std::strtof(e, nullptr);
+        if (const char* e = std::getenv("EXP_PRED")) Broadphase.setVelocityPrediction(std::strtof(e, nullptr));
+        if (std::getenv("EXP_NOFORCE")) World.setForceUpdateAllAabbs(false);
+        if (std::getenv("EXP_DEFER")) Broadphase.m_deferedcollide = true;
         Current.reserve(RESERVED_PAIRS);
         Previous.reserve(RESERVED_PAIRS);
         Events.reserve(RESERVED_PAIRS);
