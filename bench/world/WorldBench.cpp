@@ -110,7 +110,7 @@ void BM_Crowd500ChaseUpdate(benchmark::State& state) {
         state.SkipWithError("navmesh build failed");
         return;
     }
-    navigation::NavCrowd crowd(*mesh, 2048, 1.0f);
+    navigation::NavCrowd crowd(*mesh, 2048);
     const auto& streets = Level().StreetPoints;
     navigation::NavAgentParams params;
     params.Radius = 0.4f;

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 #include <DetourCommon.h>
-#include <DetourCrowd.h>
+#include <DetourLocalBoundary.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
+#include <DetourObstacleAvoidance.h>
+#include <DetourPathCorridor.h>
 #include <glm/geometric.hpp>
 
 #include "host/navigation/NavMesh.h"
@@ -16,105 +19,165 @@ namespace bt::navigation {
 namespace {
 
 constexpr int QUERY_NODES = 2048;
+constexpr int MAX_CORRIDOR = 256;
+constexpr int MAX_NEIGHBOURS = 6;
+constexpr int MAX_CORNERS = 4;
 constexpr float SNAP_EXTENTS[3] = {2.0f, 4.0f, 2.0f};
 // A new destination this close to the current one slides the path's end
 // instead of searching a new path (chasers re-aim every few frames).
 constexpr float SLIDE_TARGET_DISTANCE = 3.0f;
 constexpr float SLIDE_TOLERANCE = 0.05f;
+// Steering corners are string-pulled again after this many updates, or at
+// once when the agent enters another polygon or its corridor changes.
+constexpr std::uint8_t CORNER_REFRESH_UPDATES = 3;
+// Each corridor is re-searched locally for shortcuts about this often; one
+// agent per update at most.
+constexpr float TOPOLOGY_SECONDS = 0.5f;
+constexpr int COLLISION_ITERATIONS = 4;
+constexpr float COLLISION_RESOLVE_FACTOR = 0.7f;
+constexpr float GRID_CELL = 2.0f;  // m
+constexpr int GRID_BUCKETS = 4096; // power of two
+// Without velocity sampling only touching neighbours matter (separation), so
+// a horde looks up a much smaller neighbourhood.
+constexpr float QUERY_RANGE_PLAIN = 2.5f;      // radii
+constexpr float QUERY_RANGE_AVOIDING = 6.0f;   // radii
+
+enum class Target : std::uint8_t { NONE, REQUESTING, VALID, FAILED };
 
 glm::vec3 ToGlm(const float* v) {
     return {v[0], v[1], v[2]};
 }
 
-bool IsPending(const dtCrowdAgent& ag) {
-    return ag.targetState == DT_CROWDAGENT_TARGET_REQUESTING ||
-           ag.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
-           ag.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+int CellOf(float v) {
+    return static_cast<int>(std::floor(v / GRID_CELL));
 }
 
-unsigned char UpdateFlagsFor(AvoidanceQuality quality) {
-    unsigned char flags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
-    if (quality != AvoidanceQuality::NONE) {
-        flags |= DT_CROWD_OBSTACLE_AVOIDANCE;
-    }
-    return flags;
-}
-
-unsigned char AvoidanceIndex(AvoidanceQuality quality) {
-    return quality == AvoidanceQuality::NONE ? 0 : static_cast<unsigned char>(static_cast<int>(quality) - 1);
-}
-
-dtCrowdAgentParams MakeParams(const NavAgentParams& p) {
-    dtCrowdAgentParams ap{};
-    ap.radius = std::max(p.Radius, 0.01f);
-    ap.height = std::max(p.Height, 0.01f);
-    ap.maxAcceleration = std::max(p.Acceleration, 0.0f);
-    ap.maxSpeed = std::max(p.Speed, 0.0f);
-    // Without obstacle sampling only touching neighbours matter (separation),
-    // so a horde looks up a much smaller neighbourhood.
-    ap.collisionQueryRange = ap.radius * (p.Avoidance == AvoidanceQuality::NONE ? 2.5f : 6.0f);
-    ap.pathOptimizationRange = ap.radius * 30.0f;
-    ap.separationWeight = std::max(p.SeparationWeight, 0.0f);
-    ap.updateFlags = UpdateFlagsFor(p.Avoidance);
-    ap.obstacleAvoidanceType = AvoidanceIndex(p.Avoidance);
-    ap.queryFilterType = 0;
-    ap.userData = nullptr;
-    return ap;
+std::uint32_t Bucket(int cx, int cz) {
+    const auto h = (static_cast<std::uint32_t>(cx) * 73856093u) ^ (static_cast<std::uint32_t>(cz) * 19349663u);
+    return h & static_cast<std::uint32_t>(GRID_BUCKETS - 1);
 }
 
 }  // namespace
 
-NavCrowd::NavCrowd(const NavMesh& mesh, int maxAgents, float maxAgentRadius) : m_mesh(mesh) {
+struct NavCrowd::Agent {
+    // Read every update, kept together.
+    float pos[3] = {0, 0, 0};
+    float vel[3] = {0, 0, 0};
+    float dvel[3] = {0, 0, 0};
+    float nvel[3] = {0, 0, 0};
+    float disp[3] = {0, 0, 0};
+    float radius = 0.5f;
+    float height = 2.0f;
+    float maxAcceleration = 8.0f;
+    float speed = 3.5f;
+    float queryRange = 1.25f;
+    float separationWeight = 2.0f;
+    float desiredSpeed = 0.0f;
+    float stoppingDistance = 0.0f;
+    float topologyTime = 0.0f;
+    int neighbours[MAX_NEIGHBOURS] = {};
+    float neighbourDistSqr[MAX_NEIGHBOURS] = {};
+    int neighbourCount = 0;
+    int cornerCount = 0;
+    float corners[MAX_CORNERS * 3] = {};
+    unsigned char cornerFlags[MAX_CORNERS] = {};
+    dtPolyRef cornerPolys[MAX_CORNERS] = {};
+    dtPolyRef cornersFrom = 0;  // first corridor polygon when the corners were pulled
+    std::uint8_t cornerAge = 0;
+    bool cornersStale = true;
+    std::uint8_t avoidance = 0;  // 0: none, else preset + 1
+    Target target = Target::NONE;
+    bool partial = false;
+    bool queued = false;
+    bool inUse = false;
+    bool stopped = false;
+    bool hasDestination = false;
+    bool arrived = false;
+    dtPolyRef targetRef = 0;
+    float targetPos[3] = {0, 0, 0};
+    glm::vec3 destination{0.0f};
+    glm::vec3 requested{0.0f};  // the point last asked for, before snapping
+};
+
+// Agents bucketed by grid cell: counts, then starts, then items, each update.
+struct NavCrowd::Grid {
+    struct Item {
+        int agent;
+        int cx, cz;
+        float x, y, z, height;  // copied, so the search reads one array
+    };
+    std::vector<int> start = std::vector<int>(GRID_BUCKETS + 1, 0);  // bucket b: [start[b], start[b + 1])
+    std::vector<int> cursor = std::vector<int>(GRID_BUCKETS, 0);
+    std::vector<Item> items;
+};
+
+NavCrowd::NavCrowd(const NavMesh& mesh, int maxAgents) : m_mesh(mesh) {
     m_maxAgents = std::max(maxAgents, 1);
-    m_crowd = dtAllocCrowd();
-    if (m_crowd == nullptr || !m_crowd->init(m_maxAgents, maxAgentRadius, mesh.Detour())) {
-        dtFreeCrowd(m_crowd);
-        m_crowd = nullptr;
-        return;
-    }
     m_query = dtAllocNavMeshQuery();
-    if (m_query == nullptr || dtStatusFailed(m_query->init(mesh.Detour(), QUERY_NODES))) {
+    m_pathQuery = dtAllocNavMeshQuery();
+    m_avoidance = dtAllocObstacleAvoidanceQuery();
+    const bool ok = m_query != nullptr && m_pathQuery != nullptr && m_avoidance != nullptr &&
+                    dtStatusSucceed(m_query->init(mesh.Detour(), QUERY_NODES)) &&
+                    dtStatusSucceed(m_pathQuery->init(mesh.Detour(), QUERY_NODES)) &&
+                    m_avoidance->init(MAX_NEIGHBOURS, 8);
+    m_agents = std::make_unique<Agent[]>(static_cast<std::size_t>(m_maxAgents));
+    m_corridors = std::make_unique<dtPathCorridor[]>(static_cast<std::size_t>(m_maxAgents));
+    m_boundaries = std::make_unique<dtLocalBoundary[]>(static_cast<std::size_t>(m_maxAgents));
+    for (int i = 0; ok && i < m_maxAgents; ++i) {
+        if (!m_corridors[static_cast<std::size_t>(i)].init(MAX_CORRIDOR)) {
+            dtFreeNavMeshQuery(m_query);
+            m_query = nullptr;
+            break;
+        }
+    }
+    if (!ok || m_query == nullptr) {
         dtFreeNavMeshQuery(m_query);
+        dtFreeNavMeshQuery(m_pathQuery);
+        dtFreeObstacleAvoidanceQuery(m_avoidance);
         m_query = nullptr;
-        dtFreeCrowd(m_crowd);
-        m_crowd = nullptr;
+        m_pathQuery = nullptr;
+        m_avoidance = nullptr;
         return;
     }
-    // Avoidance presets LOW, MEDIUM, GOOD, HIGH: more sampling rings and depth cost more.
-    const struct {
-        unsigned char Divs, Rings, Depth;
-    } presets[] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
-    for (int i = 0; i < 4; ++i) {
-        dtObstacleAvoidanceParams params = *m_crowd->getObstacleAvoidanceParams(0);
-        params.velBias = 0.5f;
-        params.adaptiveDivs = presets[i].Divs;
-        params.adaptiveRings = presets[i].Rings;
-        params.adaptiveDepth = presets[i].Depth;
-        m_crowd->setObstacleAvoidanceParams(i, &params);
-    }
-    m_states.resize(static_cast<std::size_t>(m_maxAgents));
+    m_grid = std::make_unique<Grid>();
+    m_grid->items.resize(static_cast<std::size_t>(m_maxAgents));
+    m_active.reserve(static_cast<std::size_t>(m_maxAgents));
+    m_requests.reserve(static_cast<std::size_t>(m_maxAgents) * 2);
     m_scratchPolys.resize(NavMesh::MAX_PATH_POLYS);
 }
 
 NavCrowd::~NavCrowd() {
+    dtFreeObstacleAvoidanceQuery(m_avoidance);
+    dtFreeNavMeshQuery(m_pathQuery);
     dtFreeNavMeshQuery(m_query);
-    dtFreeCrowd(m_crowd);
 }
 
-const NavCrowd::AgentState* NavCrowd::State(NavAgentId agent) const {
-    if (m_crowd == nullptr || agent < 0 || agent >= m_maxAgents) {
+const NavCrowd::Agent* NavCrowd::Find(NavAgentId agent) const {
+    if (m_query == nullptr || agent < 0 || agent >= m_maxAgents) {
         return nullptr;
     }
-    const AgentState& s = m_states[static_cast<std::size_t>(agent)];
-    return s.InUse ? &s : nullptr;
+    const Agent& a = m_agents[static_cast<std::size_t>(agent)];
+    return a.inUse ? &a : nullptr;
 }
 
-NavCrowd::AgentState* NavCrowd::State(NavAgentId agent) {
-    return const_cast<AgentState*>(static_cast<const NavCrowd*>(this)->State(agent));
+NavCrowd::Agent* NavCrowd::Find(NavAgentId agent) {
+    return const_cast<Agent*>(static_cast<const NavCrowd*>(this)->Find(agent));
+}
+
+std::size_t NavCrowd::IndexOf(const Agent& a) const {
+    return static_cast<std::size_t>(&a - m_agents.get());
+}
+
+dtPathCorridor& NavCrowd::Corridor(const Agent& a) const {
+    return m_corridors[IndexOf(a)];
+}
+
+dtLocalBoundary& NavCrowd::Boundary(const Agent& a) const {
+    return m_boundaries[IndexOf(a)];
 }
 
 NavAgentId NavCrowd::AddAgent(glm::vec3 position, const NavAgentParams& params) {
-    if (m_crowd == nullptr) {
+    if (m_query == nullptr) {
         return INVALID_AGENT;
     }
     dtPolyRef ref = 0;
@@ -123,65 +186,117 @@ NavAgentId NavCrowd::AddAgent(glm::vec3 position, const NavAgentParams& params) 
     if (ref == 0) {
         return INVALID_AGENT;
     }
-    const dtCrowdAgentParams ap = MakeParams(params);
-    const int index = m_crowd->addAgent(nearest, &ap);
+    int index = -1;
+    for (int i = 0; i < m_maxAgents; ++i) {
+        if (!m_agents[static_cast<std::size_t>(i)].inUse) {
+            index = i;
+            break;
+        }
+    }
     if (index < 0) {
         return INVALID_AGENT;
     }
-    // The crowd snaps with a smaller box than ours; place it exactly.
-    dtCrowdAgent* ag = m_crowd->getEditableAgent(index);
-    if (ag->state == DT_CROWDAGENT_STATE_INVALID) {
-        ag->corridor.reset(ref, nearest);
-        dtVcopy(ag->npos, nearest);
-        ag->state = DT_CROWDAGENT_STATE_WALKING;
-    }
-    AgentState& s = m_states[static_cast<std::size_t>(index)];
-    s = AgentState{};
-    s.InUse = true;
-    s.Speed = ap.maxSpeed;
-    s.StoppingDistance = std::max(params.StoppingDistance, 0.0f);
+    Agent& a = m_agents[static_cast<std::size_t>(index)];
+    a.inUse = true;
+    a.radius = std::max(params.Radius, 0.01f);
+    a.height = std::max(params.Height, 0.01f);
+    a.maxAcceleration = std::max(params.Acceleration, 0.0f);
+    a.speed = std::max(params.Speed, 0.0f);
+    a.separationWeight = std::max(params.SeparationWeight, 0.0f);
+    a.avoidance = static_cast<std::uint8_t>(params.Avoidance);
+    a.queryRange = a.radius * (a.avoidance == 0 ? QUERY_RANGE_PLAIN : QUERY_RANGE_AVOIDING);
+    a.stoppingDistance = std::max(params.StoppingDistance, 0.0f);
+    a.stopped = false;
+    Corridor(a).reset(ref, nearest);
+    Boundary(a).reset();
+    dtVcopy(a.pos, nearest);
+    // Spread the shortcut searches over time.
+    a.topologyTime = static_cast<float>(index % 16) * (TOPOLOGY_SECONDS / 16.0f);
+    ClearTarget(a);
+    a.hasDestination = false;
+    a.arrived = false;
     ++m_agentCount;
     return index;
 }
 
+void NavCrowd::ClearTarget(Agent& a) {
+    a.target = Target::NONE;
+    a.targetRef = 0;
+    a.partial = false;
+    dtVset(a.targetPos, 0, 0, 0);
+    dtVset(a.dvel, 0, 0, 0);
+    dtVset(a.nvel, 0, 0, 0);
+    a.desiredSpeed = 0.0f;
+    a.cornerCount = 0;
+    a.cornersStale = true;
+}
+
+void NavCrowd::Forget(NavAgentId id) {
+    if (m_searching == id) {
+        m_searching = INVALID_AGENT;
+    }
+}
+
 void NavCrowd::RemoveAgent(NavAgentId agent) {
-    AgentState* s = State(agent);
-    if (s == nullptr) {
+    Agent* a = Find(agent);
+    if (a == nullptr) {
         return;
     }
-    m_crowd->removeAgent(agent);
-    *s = AgentState{};
+    Forget(agent);
+    ClearTarget(*a);
+    dtVset(a->vel, 0, 0, 0);
+    a->inUse = false;
+    a->hasDestination = false;
+    a->arrived = false;
+    a->neighbourCount = 0;
     --m_agentCount;
 }
 
 bool NavCrowd::Contains(NavAgentId agent) const {
-    return State(agent) != nullptr;
+    return Find(agent) != nullptr;
 }
 
-float NavCrowd::StraightDistanceToDestination(NavAgentId agent) const {
-    const AgentState& s = m_states[static_cast<std::size_t>(agent)];
-    return glm::distance(ToGlm(m_crowd->getAgent(agent)->npos), s.Destination);
+float NavCrowd::StraightDistanceToDestination(const Agent& a) const {
+    return glm::distance(ToGlm(a.pos), a.destination);
 }
 
-bool NavCrowd::ReachedDirectly(NavAgentId agent, const glm::vec3& target) const {
-    const dtCrowdAgent* ag = m_crowd->getAgent(agent);
-    const dtPolyRef start = ag->corridor.getFirstPoly();
+bool NavCrowd::ReachedDirectly(const Agent& a, const glm::vec3& target) const {
+    const dtPolyRef start = Corridor(a).getFirstPoly();
     if (start == 0) {
         return false;
     }
     float t = 0.0f;
     float normal[3];
     int npath = 0;
-    const dtStatus status = m_query->raycast(start, ag->npos, &target.x, &m_mesh.Filter(), &t, normal,
+    const dtStatus status = m_query->raycast(start, a.pos, &target.x, &m_mesh.Filter(), &t, normal,
                                              const_cast<dtPolyRef*>(m_scratchPolys.data()), &npath,
                                              static_cast<int>(m_scratchPolys.size()));
     return dtStatusSucceed(status) && t >= FLT_MAX;
 }
 
+void NavCrowd::Request(NavAgentId id, Agent& a) {
+    Forget(id);  // a search for an older destination is of no use
+    a.target = Target::REQUESTING;
+    if (!a.queued) {
+        a.queued = true;
+        if (m_requestHead > 0 && m_requests.size() == m_requests.capacity()) {
+            m_requests.erase(m_requests.begin(), m_requests.begin() + static_cast<std::ptrdiff_t>(m_requestHead));
+            m_requestHead = 0;
+        }
+        m_requests.push_back(id);
+    }
+}
+
 bool NavCrowd::SetDestination(NavAgentId agent, glm::vec3 target) {
-    AgentState* s = State(agent);
-    if (s == nullptr) {
+    Agent* a = Find(agent);
+    if (a == nullptr) {
         return false;
+    }
+    // Asking again for the very same point changes nothing (a chaser re-aiming
+    // at a target that stands still), unless that point was already reached
+    // and the agent has been pushed off since.
+    if (a->hasDestination && !a->arrived && a->requested == target && a->target != Target::FAILED) {
+        return true;
     }
     dtPolyRef ref = 0;
     float nearest[3];
@@ -189,51 +304,56 @@ bool NavCrowd::SetDestination(NavAgentId agent, glm::vec3 target) {
     if (ref == 0) {
         return false;
     }
-    const glm::vec3 dest = ToGlm(nearest);
-    dtCrowdAgent* ag = m_crowd->getEditableAgent(agent);
-    const bool hadDestination = s->HasDestination;
-    s->Destination = dest;
-    s->HasDestination = true;
+    a->requested = target;
+    const bool hadDestination = a->hasDestination;
+    a->destination = ToGlm(nearest);
+    a->hasDestination = true;
 
     // Already within stopping distance with a clear line: nothing to walk.
-    if (s->StoppingDistance > 0.0f && StraightDistanceToDestination(agent) <= s->StoppingDistance &&
-        ReachedDirectly(agent, dest)) {
-        m_crowd->resetMoveTarget(agent);
-        s->Arrived = true;
+    if (a->stoppingDistance > 0.0f && StraightDistanceToDestination(*a) <= a->stoppingDistance &&
+        ReachedDirectly(*a, a->destination)) {
+        Forget(agent);
+        ClearTarget(*a);
+        a->arrived = true;
         return true;
     }
-    s->Arrived = false;
+    a->arrived = false;
 
     // A small move of a known end slides the corridor instead of searching again.
-    if (hadDestination && ag->targetState == DT_CROWDAGENT_TARGET_VALID && !ag->partial &&
-        dtVdist(ag->targetPos, nearest) < SLIDE_TARGET_DISTANCE) {
-        if (ag->corridor.moveTargetPosition(nearest, m_query, &m_mesh.Filter()) &&
-            dtVdist2D(ag->corridor.getTarget(), nearest) < SLIDE_TOLERANCE) {
-            ag->targetRef = ag->corridor.getLastPoly();
-            dtVcopy(ag->targetPos, ag->corridor.getTarget());
+    if (hadDestination && a->target == Target::VALID && !a->partial &&
+        dtVdist(a->targetPos, nearest) < SLIDE_TARGET_DISTANCE) {
+        if (Corridor(*a).moveTargetPosition(nearest, m_query, &m_mesh.Filter()) &&
+            dtVdist2D(Corridor(*a).getTarget(), nearest) < SLIDE_TOLERANCE) {
+            a->targetRef = Corridor(*a).getLastPoly();
+            dtVcopy(a->targetPos, Corridor(*a).getTarget());
             return true;
         }
     }
     // A pending request for nearly the same point keeps its place in the queue.
-    if (IsPending(*ag) && dtVdist(ag->targetPos, nearest) < SLIDE_TOLERANCE) {
+    if (a->target == Target::REQUESTING && dtVdist(a->targetPos, nearest) < SLIDE_TOLERANCE) {
         return true;
     }
-    return m_crowd->requestMoveTarget(agent, ref, nearest);
+    a->targetRef = ref;
+    dtVcopy(a->targetPos, nearest);
+    a->partial = false;
+    Request(agent, *a);
+    return true;
 }
 
 void NavCrowd::ResetPath(NavAgentId agent) {
-    AgentState* s = State(agent);
-    if (s == nullptr) {
+    Agent* a = Find(agent);
+    if (a == nullptr) {
         return;
     }
-    m_crowd->resetMoveTarget(agent);
-    s->HasDestination = false;
-    s->Arrived = false;
+    Forget(agent);
+    ClearTarget(*a);
+    a->hasDestination = false;
+    a->arrived = false;
 }
 
 bool NavCrowd::Warp(NavAgentId agent, glm::vec3 position) {
-    AgentState* s = State(agent);
-    if (s == nullptr) {
+    Agent* a = Find(agent);
+    if (a == nullptr) {
         return false;
     }
     dtPolyRef ref = 0;
@@ -242,149 +362,477 @@ bool NavCrowd::Warp(NavAgentId agent, glm::vec3 position) {
     if (ref == 0) {
         return false;
     }
-    dtCrowdAgent* ag = m_crowd->getEditableAgent(agent);
-    m_crowd->resetMoveTarget(agent);
-    ag->corridor.reset(ref, nearest);
-    ag->boundary.reset();
-    ag->partial = false;
-    ag->topologyOptTime = 0.0f;
-    ag->targetReplanTime = 0.0f;
-    ag->nneis = 0;
-    ag->ncorners = 0;
-    ag->desiredSpeed = 0.0f;
-    dtVset(ag->dvel, 0, 0, 0);
-    dtVset(ag->nvel, 0, 0, 0);
-    dtVset(ag->vel, 0, 0, 0);
-    dtVset(ag->disp, 0, 0, 0);
-    dtVcopy(ag->npos, nearest);
-    ag->state = DT_CROWDAGENT_STATE_WALKING;
-    s->HasDestination = false;
-    s->Arrived = false;
+    Forget(agent);
+    ClearTarget(*a);
+    Corridor(*a).reset(ref, nearest);
+    Boundary(*a).reset();
+    a->neighbourCount = 0;
+    dtVset(a->vel, 0, 0, 0);
+    dtVset(a->disp, 0, 0, 0);
+    dtVcopy(a->pos, nearest);
+    a->hasDestination = false;
+    a->arrived = false;
     return true;
 }
 
 void NavCrowd::SetStopped(NavAgentId agent, bool stopped) {
-    if (AgentState* s = State(agent); s != nullptr) {
-        s->Stopped = stopped;
+    if (Agent* a = Find(agent); a != nullptr) {
+        a->stopped = stopped;
     }
 }
 
 bool NavCrowd::IsStopped(NavAgentId agent) const {
-    const AgentState* s = State(agent);
-    return s != nullptr && s->Stopped;
+    const Agent* a = Find(agent);
+    return a != nullptr && a->stopped;
 }
 
 void NavCrowd::SetSpeed(NavAgentId agent, float speed) {
-    if (AgentState* s = State(agent); s != nullptr) {
-        s->Speed = std::max(speed, 0.0f);
+    if (Agent* a = Find(agent); a != nullptr) {
+        a->speed = std::max(speed, 0.0f);
     }
 }
 
 float NavCrowd::GetSpeed(NavAgentId agent) const {
-    const AgentState* s = State(agent);
-    return s != nullptr ? s->Speed : 0.0f;
+    const Agent* a = Find(agent);
+    return a != nullptr ? a->speed : 0.0f;
 }
 
 void NavCrowd::SetAcceleration(NavAgentId agent, float acceleration) {
-    if (State(agent) != nullptr) {
-        m_crowd->getEditableAgent(agent)->params.maxAcceleration = std::max(acceleration, 0.0f);
+    if (Agent* a = Find(agent); a != nullptr) {
+        a->maxAcceleration = std::max(acceleration, 0.0f);
     }
 }
 
 void NavCrowd::SetStoppingDistance(NavAgentId agent, float distance) {
-    if (AgentState* s = State(agent); s != nullptr) {
-        s->StoppingDistance = std::max(distance, 0.0f);
+    if (Agent* a = Find(agent); a != nullptr) {
+        a->stoppingDistance = std::max(distance, 0.0f);
     }
 }
 
 float NavCrowd::GetStoppingDistance(NavAgentId agent) const {
-    const AgentState* s = State(agent);
-    return s != nullptr ? s->StoppingDistance : 0.0f;
+    const Agent* a = Find(agent);
+    return a != nullptr ? a->stoppingDistance : 0.0f;
 }
 
 bool NavCrowd::PathPending(NavAgentId agent) const {
-    const AgentState* s = State(agent);
-    return s != nullptr && !s->Arrived && IsPending(*m_crowd->getAgent(agent));
+    const Agent* a = Find(agent);
+    return a != nullptr && !a->arrived && a->target == Target::REQUESTING;
 }
 
 bool NavCrowd::HasPath(NavAgentId agent) const {
-    const AgentState* s = State(agent);
-    return s != nullptr && !s->Arrived && m_crowd->getAgent(agent)->targetState == DT_CROWDAGENT_TARGET_VALID;
+    const Agent* a = Find(agent);
+    return a != nullptr && !a->arrived && a->target == Target::VALID;
 }
 
-float NavCrowd::RemainingDistance(NavAgentId agent) const {
-    const AgentState* s = State(agent);
-    if (s == nullptr || !s->HasDestination) {
-        return 0.0f;
-    }
-    const dtCrowdAgent* ag = m_crowd->getAgent(agent);
-    if (s->Arrived || ag->targetState != DT_CROWDAGENT_TARGET_VALID || ag->ncorners == 0) {
-        return StraightDistanceToDestination(agent);
-    }
-    // Along the corners the crowd keeps for steering; past the last known
-    // corner, straight on to the path's end.
+float NavCrowd::RemainingAlongCorners(const Agent& a) const {
+    // Along the corners kept for steering; past the last known corner,
+    // straight on to the path's end.
     float distance = 0.0f;
-    const float* from = ag->npos;
-    for (int i = 0; i < ag->ncorners; ++i) {
-        const float* corner = &ag->cornerVerts[i * 3];
+    const float* from = a.pos;
+    for (int i = 0; i < a.cornerCount; ++i) {
+        const float* corner = &a.corners[i * 3];
         distance += dtVdist(from, corner);
         from = corner;
     }
-    if ((ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END) == 0) {
-        distance += dtVdist(from, ag->corridor.getTarget());
+    if ((a.cornerFlags[a.cornerCount - 1] & DT_STRAIGHTPATH_END) == 0) {
+        distance += dtVdist(from, Corridor(a).getTarget());
     }
     return distance;
 }
 
+float NavCrowd::RemainingDistance(NavAgentId agent) const {
+    const Agent* a = Find(agent);
+    if (a == nullptr || !a->hasDestination) {
+        return 0.0f;
+    }
+    if (a->arrived || a->target != Target::VALID || a->cornerCount == 0) {
+        return StraightDistanceToDestination(*a);
+    }
+    return RemainingAlongCorners(*a);
+}
+
 glm::vec3 NavCrowd::Destination(NavAgentId agent) const {
-    const AgentState* s = State(agent);
-    return s != nullptr ? s->Destination : glm::vec3(0.0f);
+    const Agent* a = Find(agent);
+    return a != nullptr ? a->destination : glm::vec3(0.0f);
 }
 
 glm::vec3 NavCrowd::Position(NavAgentId agent) const {
-    return State(agent) != nullptr ? ToGlm(m_crowd->getAgent(agent)->npos) : glm::vec3(0.0f);
+    const Agent* a = Find(agent);
+    return a != nullptr ? ToGlm(a->pos) : glm::vec3(0.0f);
 }
 
 glm::vec3 NavCrowd::Velocity(NavAgentId agent) const {
-    return State(agent) != nullptr ? ToGlm(m_crowd->getAgent(agent)->vel) : glm::vec3(0.0f);
+    const Agent* a = Find(agent);
+    return a != nullptr ? ToGlm(a->vel) : glm::vec3(0.0f);
 }
 
 glm::vec3 NavCrowd::DesiredVelocity(NavAgentId agent) const {
-    return State(agent) != nullptr ? ToGlm(m_crowd->getAgent(agent)->dvel) : glm::vec3(0.0f);
+    const Agent* a = Find(agent);
+    return a != nullptr ? ToGlm(a->dvel) : glm::vec3(0.0f);
+}
+
+// ---- path searches ------------------------------------------------------------
+
+void NavCrowd::FinishSearch() {
+    Agent& a = m_agents[static_cast<std::size_t>(m_searching)];
+    m_searching = INVALID_AGENT;
+    int count = 0;
+    dtPolyRef* path = m_scratchPolys.data();
+    // A search that could not reach the target ends at the polygon nearest to it.
+    const dtStatus status = m_pathQuery->finalizeSlicedFindPath(path, &count, MAX_CORRIDOR);
+    if (dtStatusFailed(status) || count == 0) {
+        a.target = Target::FAILED;
+        a.cornerCount = 0;
+        return;
+    }
+    float end[3];
+    if (path[count - 1] != a.targetRef) {
+        // Out of reach: walk to the nearest point of the last polygon found.
+        if (dtStatusFailed(m_query->closestPointOnPoly(path[count - 1], a.targetPos, end, nullptr))) {
+            a.target = Target::FAILED;
+            a.cornerCount = 0;
+            return;
+        }
+        a.partial = true;
+    } else {
+        dtVcopy(end, a.targetPos);
+        a.partial = false;
+    }
+    Corridor(a).setCorridor(end, path, count);
+    // The agent may have walked on while the search ran: join its position.
+    Corridor(a).movePosition(a.pos, m_query, &m_mesh.Filter());
+    Boundary(a).reset();
+    a.target = Target::VALID;
+    a.cornersStale = true;
+}
+
+void NavCrowd::ServePathRequests() {
+    int budget = PATH_STEPS_PER_UPDATE;
+    while (budget > 0) {
+        if (m_searching == INVALID_AGENT) {
+            if (m_requestHead >= m_requests.size()) {
+                m_requests.clear();
+                m_requestHead = 0;
+                return;
+            }
+            const int id = m_requests[m_requestHead++];
+            Agent& a = m_agents[static_cast<std::size_t>(id)];
+            a.queued = false;
+            if (!a.inUse || a.target != Target::REQUESTING) {
+                continue;
+            }
+            const dtPolyRef start = Corridor(a).getFirstPoly();
+            if (start == 0 || dtStatusFailed(m_pathQuery->initSlicedFindPath(start, a.targetRef, a.pos, a.targetPos,
+                                                                             &m_mesh.Filter()))) {
+                a.target = Target::FAILED;
+                continue;
+            }
+            m_searching = id;
+        }
+        int done = 0;
+        const dtStatus status = m_pathQuery->updateSlicedFindPath(budget, &done);
+        budget -= std::max(done, 1);
+        if (dtStatusInProgress(status)) {
+            continue;  // the budget is spent; go on next update
+        }
+        FinishSearch();
+    }
+}
+
+// ---- the update ------------------------------------------------------------------
+
+void NavCrowd::FindNeighbours() {
+    Grid& g = *m_grid;
+    std::fill(g.start.begin(), g.start.end(), 0);
+    for (int id : m_active) {
+        const Agent& a = m_agents[static_cast<std::size_t>(id)];
+        ++g.start[Bucket(CellOf(a.pos[0]), CellOf(a.pos[2])) + 1];
+    }
+    for (std::size_t b = 0; b < GRID_BUCKETS; ++b) {
+        g.start[b + 1] += g.start[b];
+        g.cursor[b] = g.start[b];
+    }
+    for (int id : m_active) {
+        const Agent& a = m_agents[static_cast<std::size_t>(id)];
+        const int cx = CellOf(a.pos[0]);
+        const int cz = CellOf(a.pos[2]);
+        g.items[static_cast<std::size_t>(g.cursor[Bucket(cx, cz)]++)] =
+            Grid::Item{id, cx, cz, a.pos[0], a.pos[1], a.pos[2], a.height};
+    }
+    // The nearest few within each agent's range, nearest first.
+    for (int id : m_active) {
+        Agent& a = m_agents[static_cast<std::size_t>(id)];
+        a.neighbourCount = 0;
+        const float r = a.queryRange;
+        const float rangeSqr = r * r;
+        const int x0 = CellOf(a.pos[0] - r), x1 = CellOf(a.pos[0] + r);
+        const int z0 = CellOf(a.pos[2] - r), z1 = CellOf(a.pos[2] + r);
+        for (int cz = z0; cz <= z1; ++cz) {
+            for (int cx = x0; cx <= x1; ++cx) {
+                const std::uint32_t b = Bucket(cx, cz);
+                for (int k = g.start[b]; k < g.start[b + 1]; ++k) {
+                    const Grid::Item& item = g.items[static_cast<std::size_t>(k)];
+                    // Another cell sharing the bucket is not this one.
+                    if (item.cx != cx || item.cz != cz || item.agent == id) continue;
+                    if (std::abs(a.pos[1] - item.y) >= (a.height + item.height) * 0.5f) continue;
+                    const float dx = a.pos[0] - item.x;
+                    const float dz = a.pos[2] - item.z;
+                    const float d2 = dx * dx + dz * dz;
+                    if (d2 > rangeSqr) continue;
+                    int at = a.neighbourCount;
+                    if (at == MAX_NEIGHBOURS && d2 >= a.neighbourDistSqr[MAX_NEIGHBOURS - 1]) continue;
+                    if (at == MAX_NEIGHBOURS) --at;
+                    while (at > 0 && a.neighbourDistSqr[at - 1] > d2) {
+                        a.neighbours[at] = a.neighbours[at - 1];
+                        a.neighbourDistSqr[at] = a.neighbourDistSqr[at - 1];
+                        --at;
+                    }
+                    a.neighbours[at] = item.agent;
+                    a.neighbourDistSqr[at] = d2;
+                    a.neighbourCount = std::min(a.neighbourCount + 1, MAX_NEIGHBOURS);
+                }
+            }
+        }
+    }
+}
+
+void NavCrowd::RefreshCorners(Agent& a) {
+    if (a.target == Target::NONE || a.target == Target::FAILED) {
+        a.cornerCount = 0;
+        return;
+    }
+    const dtPolyRef first = Corridor(a).getFirstPoly();
+    bool pull = a.cornersStale || first != a.cornersFrom || a.cornerCount == 0 ||
+                ++a.cornerAge >= CORNER_REFRESH_UPDATES;
+    // About to pass the first corner: the next one must be known now.
+    if (!pull && dtVdist2DSqr(a.pos, a.corners) < a.radius * a.radius) pull = true;
+    if (pull) {
+        a.cornerCount = Corridor(a).findCorners(a.corners, a.cornerFlags, a.cornerPolys, MAX_CORNERS, m_query,
+                                               &m_mesh.Filter());
+        a.cornersFrom = first;
+        a.cornerAge = 0;
+        a.cornersStale = false;
+        return;
+    }
+    // Between pulls the path's end may slide (a chased target); follow it.
+    const int last = a.cornerCount - 1;
+    if ((a.cornerFlags[last] & DT_STRAIGHTPATH_END) != 0) dtVcopy(&a.corners[last * 3], Corridor(a).getTarget());
+}
+
+void NavCrowd::Steer(Agent& a) {
+    float dvel[3] = {0, 0, 0};
+    a.desiredSpeed = 0.0f;
+    if (!a.stopped && a.cornerCount > 0 && a.target != Target::NONE && a.target != Target::FAILED) {
+        // Aim past the first corner toward the second, so turns are rounded.
+        const float* p0 = a.corners;
+        const float* p1 = &a.corners[std::min(1, a.cornerCount - 1) * 3];
+        float dir0[3], dir1[3];
+        dtVsub(dir0, p0, a.pos);
+        dtVsub(dir1, p1, a.pos);
+        dir0[1] = 0;
+        dir1[1] = 0;
+        const float len0 = dtVlen(dir0);
+        const float len1 = dtVlen(dir1);
+        if (len1 > 0.001f) dtVscale(dir1, dir1, 1.0f / len1);
+        dvel[0] = dir0[0] - dir1[0] * len0 * 0.5f;
+        dvel[2] = dir0[2] - dir1[2] * len0 * 0.5f;
+        if (dtVlenSqr(dvel) > 1e-12f) dtVnormalize(dvel);
+        // Slow down over the last two radii of the path.
+        const float slowDown = a.radius * 2.0f;
+        float toGoal = slowDown;
+        if ((a.cornerFlags[a.cornerCount - 1] & DT_STRAIGHTPATH_END) != 0) {
+            toGoal = std::min(dtVdist2D(a.pos, &a.corners[(a.cornerCount - 1) * 3]), slowDown);
+        }
+        a.desiredSpeed = a.speed;
+        dtVscale(dvel, dvel, a.desiredSpeed * toGoal / slowDown);
+    }
+    // Separation: push away from neighbours inside the query range.
+    if (!a.stopped && a.separationWeight > 0.0f && a.neighbourCount > 0) {
+        const float invRange = 1.0f / a.queryRange;
+        float push[3] = {0, 0, 0};
+        float w = 0.0f;
+        for (int j = 0; j < a.neighbourCount; ++j) {
+            const Agent& n = m_agents[static_cast<std::size_t>(a.neighbours[j])];
+            float diff[3];
+            dtVsub(diff, a.pos, n.pos);
+            diff[1] = 0;
+            const float d2 = dtVlenSqr(diff);
+            if (d2 < 0.00001f || d2 > a.queryRange * a.queryRange) continue;
+            const float d = std::sqrt(d2);
+            const float weight = a.separationWeight * (1.0f - (d * invRange) * (d * invRange));
+            dtVmad(push, push, diff, weight / d);
+            w += 1.0f;
+        }
+        if (w > 0.0001f) {
+            dtVmad(dvel, dvel, push, 1.0f / w);
+            const float s2 = dtVlenSqr(dvel);
+            const float want2 = a.desiredSpeed * a.desiredSpeed;
+            if (s2 > want2) dtVscale(dvel, dvel, s2 > 0.0f ? want2 / s2 : 0.0f);
+        }
+    }
+    dtVcopy(a.dvel, dvel);
+}
+
+void NavCrowd::PlanVelocity(Agent& a) {
+    if (a.avoidance == 0 || a.stopped) {
+        dtVcopy(a.nvel, a.dvel);
+        return;
+    }
+    // Walls near the agent, refreshed when it has moved a quarter of its range.
+    const float refresh = a.queryRange * 0.25f;
+    if (dtVdist2DSqr(a.pos, Boundary(a).getCenter()) > refresh * refresh ||
+        !Boundary(a).isValid(m_query, &m_mesh.Filter())) {
+        Boundary(a).update(Corridor(a).getFirstPoly(), a.pos, a.queryRange, m_query, &m_mesh.Filter());
+    }
+    m_avoidance->reset();
+    for (int j = 0; j < a.neighbourCount; ++j) {
+        const Agent& n = m_agents[static_cast<std::size_t>(a.neighbours[j])];
+        m_avoidance->addCircle(n.pos, n.radius, n.vel, n.dvel);
+    }
+    for (int j = 0; j < Boundary(a).getSegmentCount(); ++j) {
+        const float* seg = Boundary(a).getSegment(j);
+        if (dtTriArea2D(a.pos, seg, seg + 3) < 0.0f) continue;  // facing away
+        m_avoidance->addSegment(seg, seg + 3);
+    }
+    // Presets LOW, MEDIUM, GOOD, HIGH: more sampling rings and depth cost more.
+    static const struct {
+        unsigned char divs, rings, depth;
+    } presets[] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
+    const auto& p = presets[std::min<int>(a.avoidance, 4) - 1];
+    dtObstacleAvoidanceParams params{};
+    params.velBias = 0.5f;
+    params.weightDesVel = 2.0f;
+    params.weightCurVel = 0.75f;
+    params.weightSide = 0.75f;
+    params.weightToi = 2.5f;
+    params.horizTime = 2.5f;
+    params.gridSize = 33;
+    params.adaptiveDivs = p.divs;
+    params.adaptiveRings = p.rings;
+    params.adaptiveDepth = p.depth;
+    m_avoidance->sampleVelocityAdaptive(a.pos, a.radius, a.desiredSpeed, a.vel, a.dvel, a.nvel, &params);
+}
+
+void NavCrowd::ResolveCollisions() {
+    // Overlapping neighbours push each other apart, a share each, in a few rounds.
+    for (int iter = 0; iter < COLLISION_ITERATIONS; ++iter) {
+        for (int id : m_active) {
+            Agent& a = m_agents[static_cast<std::size_t>(id)];
+            dtVset(a.disp, 0, 0, 0);
+            float w = 0.0f;
+            for (int j = 0; j < a.neighbourCount; ++j) {
+                const int nid = a.neighbours[j];
+                const Agent& n = m_agents[static_cast<std::size_t>(nid)];
+                float diff[3];
+                dtVsub(diff, a.pos, n.pos);
+                diff[1] = 0;
+                const float reach = a.radius + n.radius;
+                const float d2 = dtVlenSqr(diff);
+                if (d2 > reach * reach) continue;
+                const float d = std::sqrt(d2);
+                float pen;
+                if (d < 0.0001f) {
+                    // On top of each other: part sideways, opposite ways.
+                    if (id > nid) {
+                        dtVset(diff, -a.dvel[2], 0, a.dvel[0]);
+                    } else {
+                        dtVset(diff, a.dvel[2], 0, -a.dvel[0]);
+                    }
+                    pen = 0.01f;
+                } else {
+                    pen = (1.0f / d) * ((reach - d) * 0.5f) * COLLISION_RESOLVE_FACTOR;
+                }
+                dtVmad(a.disp, a.disp, diff, pen);
+                w += 1.0f;
+            }
+            if (w > 0.0001f) dtVscale(a.disp, a.disp, 1.0f / w);
+        }
+        for (int id : m_active) {
+            Agent& a = m_agents[static_cast<std::size_t>(id)];
+            dtVadd(a.pos, a.pos, a.disp);
+        }
+    }
+}
+
+void NavCrowd::MoveOnMesh(Agent& a) {
+    // Slides the wanted position along the mesh and follows it with the corridor.
+    Corridor(a).movePosition(a.pos, m_query, &m_mesh.Filter());
+    dtVcopy(a.pos, Corridor(a).getPos());
+    if (a.target == Target::NONE || a.target == Target::FAILED) {
+        // Without a path the corridor is just the polygon underfoot.
+        Corridor(a).reset(Corridor(a).getFirstPoly(), a.pos);
+    }
+}
+
+void NavCrowd::OptimiseOneCorridor(float dt) {
+    int best = INVALID_AGENT;
+    float bestTime = TOPOLOGY_SECONDS;
+    for (int id : m_active) {
+        Agent& a = m_agents[static_cast<std::size_t>(id)];
+        if (a.target != Target::VALID) continue;
+        a.topologyTime += dt;
+        if (a.topologyTime >= bestTime) {
+            bestTime = a.topologyTime;
+            best = id;
+        }
+    }
+    if (best == INVALID_AGENT) return;
+    Agent& a = m_agents[static_cast<std::size_t>(best)];
+    a.topologyTime = 0.0f;
+    if (Corridor(a).optimizePathTopology(m_query, &m_mesh.Filter())) a.cornersStale = true;
+}
+
+void NavCrowd::CheckArrivals() {
+    for (int id : m_active) {
+        Agent& a = m_agents[static_cast<std::size_t>(id)];
+        if (a.stopped) {
+            dtVset(a.vel, 0, 0, 0);
+            continue;
+        }
+        if (a.hasDestination && !a.arrived && a.stoppingDistance > 0.0f && a.target == Target::VALID &&
+            a.cornerCount > 0 && RemainingAlongCorners(a) <= a.stoppingDistance) {
+            ClearTarget(a);
+            a.arrived = true;
+        }
+    }
 }
 
 void NavCrowd::Update(float dt) {
-    if (m_crowd == nullptr || !(dt > 0.0f)) {
+    if (m_query == nullptr || !(dt > 0.0f)) {
         return;
     }
+    m_active.clear();
     for (int i = 0; i < m_maxAgents; ++i) {
-        const AgentState& s = m_states[static_cast<std::size_t>(i)];
-        if (!s.InUse) {
-            continue;
-        }
-        dtCrowdAgent* ag = m_crowd->getEditableAgent(i);
-        ag->params.maxSpeed = s.Stopped ? 0.0f : s.Speed;
-        if (s.Stopped) {
-            dtVset(ag->vel, 0, 0, 0);
+        if (m_agents[static_cast<std::size_t>(i)].inUse) m_active.push_back(i);
+    }
+    ServePathRequests();
+    OptimiseOneCorridor(dt);
+    FindNeighbours();
+    for (int id : m_active) {
+        Agent& a = m_agents[static_cast<std::size_t>(id)];
+        RefreshCorners(a);
+        Steer(a);
+    }
+    for (int id : m_active) {
+        Agent& a = m_agents[static_cast<std::size_t>(id)];
+        PlanVelocity(a);
+        // Acceleration-limited change toward the planned velocity.
+        float dv[3];
+        dtVsub(dv, a.nvel, a.vel);
+        const float ds = dtVlen(dv);
+        const float maxDelta = a.maxAcceleration * dt;
+        if (ds > maxDelta) dtVscale(dv, dv, maxDelta / ds);
+        dtVadd(a.vel, a.vel, dv);
+        if (a.stopped) dtVset(a.vel, 0, 0, 0);
+        if (dtVlen(a.vel) > 0.0001f) {
+            dtVmad(a.pos, a.pos, a.vel, dt);
+        } else {
+            dtVset(a.vel, 0, 0, 0);
         }
     }
-    m_crowd->update(dt, nullptr);
-    for (int i = 0; i < m_maxAgents; ++i) {
-        AgentState& s = m_states[static_cast<std::size_t>(i)];
-        if (!s.InUse) {
-            continue;
-        }
-        dtCrowdAgent* ag = m_crowd->getEditableAgent(i);
-        if (s.Stopped) {
-            dtVset(ag->vel, 0, 0, 0);
-            continue;
-        }
-        if (s.HasDestination && !s.Arrived && s.StoppingDistance > 0.0f &&
-            ag->targetState == DT_CROWDAGENT_TARGET_VALID && RemainingDistance(i) <= s.StoppingDistance) {
-            m_crowd->resetMoveTarget(i);
-            s.Arrived = true;
-        }
-    }
+    ResolveCollisions();
+    for (int id : m_active) MoveOnMesh(m_agents[static_cast<std::size_t>(id)]);
+    CheckArrivals();
 }
 
 }  // namespace bt::navigation

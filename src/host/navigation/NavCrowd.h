@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <glm/vec3.hpp>
 
-class dtCrowd;
+class dtLocalBoundary;
 class dtNavMeshQuery;
+class dtObstacleAvoidanceQuery;
+class dtPathCorridor;
 
 namespace bt::navigation {
 
@@ -27,8 +30,16 @@ struct NavAgentParams {
 using NavAgentId = int;
 constexpr NavAgentId INVALID_AGENT = -1;
 
-// Agents walking a NavMesh with local avoidance. All agent storage is made
-// in the constructor; adding, removing and updating agents allocates nothing.
+// Agents walking a NavMesh: path corridors over the mesh, steering round
+// corners, separation and push-apart between neighbours, and velocity
+// sampling against neighbours and walls for agents with avoidance. All agent
+// storage is made in the constructor; adding, removing and updating agents
+// allocates nothing.
+//
+// Built for hordes: neighbours come from a uniform grid rebuilt each update
+// in one pass, each agent's steering corners are refreshed every few updates
+// or when it enters another polygon, and path searches share a per-update
+// budget of search steps.
 //
 // Path semantics: SetDestination only files a request; the path is searched
 // in later Updates (PathPending is true until then). While the path is
@@ -37,12 +48,12 @@ constexpr NavAgentId INVALID_AGENT = -1;
 // distance halts once it is that close, keeping its destination.
 class NavCrowd {
 public:
-    explicit NavCrowd(const NavMesh& mesh, int maxAgents = 2048, float maxAgentRadius = 1.0f);
+    explicit NavCrowd(const NavMesh& mesh, int maxAgents = 2048);
     ~NavCrowd();
     NavCrowd(const NavCrowd&) = delete;
     NavCrowd& operator=(const NavCrowd&) = delete;
 
-    [[nodiscard]] bool IsValid() const { return m_crowd != nullptr; }
+    [[nodiscard]] bool IsValid() const { return m_query != nullptr; }
     [[nodiscard]] int MaxAgents() const { return m_maxAgents; }
     [[nodiscard]] int AgentCount() const { return m_agentCount; }
 
@@ -79,27 +90,48 @@ public:
 
     void Update(float dt);
 
-private:
-    struct AgentState {
-        bool InUse = false;
-        bool Stopped = false;
-        bool HasDestination = false;
-        bool Arrived = false;
-        float Speed = 0.0f;
-        float StoppingDistance = 0.0f;
-        glm::vec3 Destination{0.0f};
-    };
+    // Search steps (polygons expanded) all path requests may take per update.
+    static constexpr int PATH_STEPS_PER_UPDATE = 1500;
 
-    [[nodiscard]] const AgentState* State(NavAgentId agent) const;
-    AgentState* State(NavAgentId agent);
-    [[nodiscard]] float StraightDistanceToDestination(NavAgentId agent) const;
-    bool ReachedDirectly(NavAgentId agent, const glm::vec3& target) const;
+private:
+    struct Agent;
+    struct Grid;
+
+    [[nodiscard]] const Agent* Find(NavAgentId agent) const;
+    [[nodiscard]] std::size_t IndexOf(const Agent& a) const;
+    dtPathCorridor& Corridor(const Agent& a) const;
+    dtLocalBoundary& Boundary(const Agent& a) const;
+    Agent* Find(NavAgentId agent);
+    [[nodiscard]] float StraightDistanceToDestination(const Agent& a) const;
+    bool ReachedDirectly(const Agent& a, const glm::vec3& target) const;
+    void Request(NavAgentId id, Agent& a);
+    void Forget(NavAgentId id);
+    void ClearTarget(Agent& a);
+    void ServePathRequests();
+    void FinishSearch();
+    void FindNeighbours();
+    void RefreshCorners(Agent& a);
+    void Steer(Agent& a);
+    void PlanVelocity(Agent& a);
+    void ResolveCollisions();
+    void MoveOnMesh(Agent& a);
+    void OptimiseOneCorridor(float dt);
+    void CheckArrivals();
+    [[nodiscard]] float RemainingAlongCorners(const Agent& a) const;
 
     const NavMesh& m_mesh;
-    dtCrowd* m_crowd = nullptr;
-    dtNavMeshQuery* m_query = nullptr;
-    std::vector<AgentState> m_states;
+    dtNavMeshQuery* m_query = nullptr;       // corridor upkeep, snapping, rays
+    dtNavMeshQuery* m_pathQuery = nullptr;   // the one path search in progress
+    dtObstacleAvoidanceQuery* m_avoidance = nullptr;
+    std::unique_ptr<Agent[]> m_agents;             // what every update reads
+    std::unique_ptr<dtPathCorridor[]> m_corridors;  // by agent index
+    std::unique_ptr<dtLocalBoundary[]> m_boundaries;
+    std::unique_ptr<Grid> m_grid;
+    std::vector<int> m_active;       // indices of agents in use, rebuilt each update
+    std::vector<int> m_requests;     // FIFO of agents waiting for a path search
+    std::size_t m_requestHead = 0;
     std::vector<unsigned int> m_scratchPolys;
+    int m_searching = INVALID_AGENT;  // agent whose path is being searched
     int m_maxAgents = 0;
     int m_agentCount = 0;
 };

@@ -52,7 +52,7 @@ std::string NavigationSystem::Build() {
     auto result = navigation::NavMeshBuilder::Build(vertices, indices, widest, m_settings.Build, seeds);
     if (!result.Mesh) return result.Error;
     m_mesh = std::move(result.Mesh);
-    m_crowd = std::make_unique<navigation::NavCrowd>(*m_mesh, 2048, 1.0f);
+    m_crowd = std::make_unique<navigation::NavCrowd>(*m_mesh, 2048);
     for (NavMeshAgent* a : m_agents) {
         if (a->IsActiveAndEnabled()) a->Join(*m_crowd);
     }

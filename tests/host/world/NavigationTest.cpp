@@ -178,6 +178,45 @@ TEST_F(NavFixture, AgentSlotsAreReusedAndOffMeshPlacementFails) {
     EXPECT_EQ(m_crowd->AgentCount(), 2);
 }
 
+TEST_F(NavFixture, AHordeSentToOnePointGetsThereWithoutPilingUp) {
+    // 48 agents on a ring round the building, all sent to one point on its far side.
+    std::vector<NavAgentId> horde;
+    for (int i = 0; i < 48; ++i) {
+        const float angle = 6.2831853f * static_cast<float>(i) / 48.0f;
+        const NavAgentId id = AddAgent({std::cos(angle) * 15.0f, 0, std::sin(angle) * 15.0f});
+        ASSERT_NE(id, INVALID_AGENT);
+        ASSERT_TRUE(m_crowd->SetDestination(id, GOAL));
+        horde.push_back(id);
+    }
+    Run(30);
+    for (NavAgentId id : horde) EXPECT_FALSE(m_crowd->PathPending(id)) << id;
+    Run(30 * 14);
+    float nearest = 1e9f;
+    for (size_t i = 0; i < horde.size(); ++i) {
+        const glm::vec3 p = m_crowd->Position(horde[i]);
+        EXPECT_FALSE(InsideBuilding(p)) << i;
+        // Packed round the goal: the farthest is a few rings of bodies out.
+        EXPECT_LT(glm::distance(p, GOAL), 6.0f) << i;
+        for (size_t j = i + 1; j < horde.size(); ++j) {
+            const glm::vec3 d = p - m_crowd->Position(horde[j]);
+            nearest = std::min(nearest, std::sqrt(d.x * d.x + d.z * d.z));
+        }
+    }
+    // Bodies of radius 0.5 keep most of their width apart.
+    EXPECT_GT(nearest, 0.6f);
+}
+
+TEST_F(NavFixture, ReaimingWhileThePathIsPendingWalksToTheNewestPoint) {
+    const NavAgentId agent = AddAgent(START);
+    ASSERT_TRUE(m_crowd->SetDestination(agent, GOAL));
+    const glm::vec3 other(0, 0, 12);
+    ASSERT_TRUE(m_crowd->SetDestination(agent, other));
+    EXPECT_TRUE(m_crowd->PathPending(agent));
+    Run(30 * 10);
+    EXPECT_LT(glm::distance(m_crowd->Position(agent), other), 0.3f);
+    EXPECT_NEAR(glm::distance(m_crowd->Destination(agent), other), 0.0f, 0.3f);
+}
+
 TEST(NavMeshBuilderInput, RejectsBrokenInput) {
     NavAgentSettings agent;
     const std::vector<glm::vec3> verts = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
