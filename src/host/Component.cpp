@@ -17,7 +17,7 @@ void Component::SetEnabled(bool enabled) {
     m_owner->GetScene().OnEnabledChanged(this);
 }
 
-bool Component::IsActiveAndEnabled() const { return !m_destroyed && m_enabledCalled; }
+
 
 RoutineHandle Component::StartRoutine(Routine routine) {
     if (m_destroyed || !m_owner->ActiveInHierarchy()) {

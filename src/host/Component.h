@@ -32,7 +32,7 @@ public:
     bool Enabled() const { return m_enabled; }
     void SetEnabled(bool enabled);
     // Enabled and its object active in the hierarchy.
-    bool IsActiveAndEnabled() const;
+    bool IsActiveAndEnabled() const { return !m_destroyed && m_enabledCalled; }
     bool HasHadFirstFrame() const { return m_started; }
 
     // Components on the same object, its children or its parents.

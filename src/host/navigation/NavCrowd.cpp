@@ -35,7 +35,7 @@ constexpr std::uint8_t CORNER_REFRESH_UPDATES = 3;
 constexpr float TOPOLOGY_SECONDS = 0.5f;
 constexpr int COLLISION_ITERATIONS = 4;
 constexpr float COLLISION_RESOLVE_FACTOR = 0.7f;
-constexpr float GRID_CELL = 2.0f;  // m
+constexpr float GRID_CELL = 1.25f;  // m
 constexpr int GRID_BUCKETS = 4096; // power of two
 // Without velocity sampling only touching neighbours matter (separation), so
 // a horde looks up a much smaller neighbourhood.
