@@ -95,8 +95,10 @@ glm::vec3 Vec3Curve::Sample(float time, float length) const {
         } else if (time >= keys.back().time) {
             v = keys.back().value;
         } else {
-            auto it = std::upper_bound(keys.begin(), keys.end(), time,
-                                       [](float t, const CurveKey& k) { return t < k.time; });
+            // Two keys (a straight root-motion line) need no search.
+            auto it = keys.size() == 2 ? keys.begin() + 1
+                                       : std::upper_bound(keys.begin(), keys.end(), time,
+                                                          [](float t, const CurveKey& k) { return t < k.time; });
             const CurveKey& b = *it;
             const CurveKey& a = *(it - 1);
             const float span = b.time - a.time;
@@ -113,7 +115,35 @@ glm::vec3 Vec3Curve::Sample(float time, float length) const {
     return v;
 }
 
+unsigned Vec3Curve::LiveComponents() const {
+    unsigned live = 0;
+    for (int i = 0; i < 3; ++i) {
+        bool on = hasWave && (waveOffset[i] != 0.0f || waveAmplitude[i] != 0.0f);
+        for (const CurveKey& k : keys) on = on || k.value[i] != 0.0f;
+        if (on) live |= 1u << i;
+    }
+    return live;
+}
+
+glm::vec3 AnimationClip::RootLoopPosition() const {
+    if (rootPosition.Empty()) return glm::vec3(0.0f);
+    return rootPosition.Sample(length, length) - rootPosition.Sample(0.0f, length);
+}
+
+float AnimationClip::RootLoopYaw() const {
+    if (rootYaw.Empty()) return 0.0f;
+    return rootYaw.Sample(length, length).y - rootYaw.Sample(0.0f, length).y;
+}
+
 glm::vec3 AnimationClip::RootPositionDelta(double from, double to) const {
+    return RootPositionDelta(from, to, loop ? RootLoopPosition() : glm::vec3(0.0f));
+}
+
+float AnimationClip::RootYawDelta(double from, double to) const {
+    return RootYawDelta(from, to, loop ? RootLoopYaw() : 0.0f);
+}
+
+glm::vec3 AnimationClip::RootPositionDelta(double from, double to, const glm::vec3& whole) const {
     if (rootPosition.Empty()) return glm::vec3(0.0f);
     if (!loop) {
         const float a = static_cast<float>(std::clamp(from, 0.0, 1.0)) * length;
@@ -121,13 +151,12 @@ glm::vec3 AnimationClip::RootPositionDelta(double from, double to) const {
         return rootPosition.Sample(b, length) - rootPosition.Sample(a, length);
     }
     const double cycles = std::floor(to) - std::floor(from);
-    const glm::vec3 whole = rootPosition.Sample(length, length) - rootPosition.Sample(0.0f, length);
     return rootPosition.Sample(static_cast<float>(Frac(to)) * length, length) -
            rootPosition.Sample(static_cast<float>(Frac(from)) * length, length) +
            whole * static_cast<float>(cycles);
 }
 
-float AnimationClip::RootYawDelta(double from, double to) const {
+float AnimationClip::RootYawDelta(double from, double to, float whole) const {
     if (rootYaw.Empty()) return 0.0f;
     if (!loop) {
         const float a = static_cast<float>(std::clamp(from, 0.0, 1.0)) * length;
@@ -135,7 +164,6 @@ float AnimationClip::RootYawDelta(double from, double to) const {
         return rootYaw.Sample(b, length).y - rootYaw.Sample(a, length).y;
     }
     const double cycles = std::floor(to) - std::floor(from);
-    const float whole = rootYaw.Sample(length, length).y - rootYaw.Sample(0.0f, length).y;
     return rootYaw.Sample(static_cast<float>(Frac(to)) * length, length).y -
            rootYaw.Sample(static_cast<float>(Frac(from)) * length, length).y +
            whole * static_cast<float>(cycles);

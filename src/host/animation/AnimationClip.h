@@ -38,6 +38,9 @@ public:
 
     bool Empty() const { return keys.empty() && !hasWave; }
     glm::vec3 Sample(float time, float length) const;
+    // Bit i set when some key or the wave can make component i non-zero;
+    // the other components sample as exactly zero.
+    unsigned LiveComponents() const;
 };
 
 struct BoneTrack {
@@ -71,6 +74,12 @@ public:
     // counted whole for a looping clip; clamped to [0, 1] for a one-shot).
     glm::vec3 RootPositionDelta(double fromNormalized, double toNormalized) const;
     float RootYawDelta(double fromNormalized, double toNormalized) const;
+    // The root displacement over one whole loop, and the deltas given it (a
+    // controller works it out once per clip).
+    glm::vec3 RootLoopPosition() const;
+    float RootLoopYaw() const;
+    glm::vec3 RootPositionDelta(double fromNormalized, double toNormalized, const glm::vec3& loopPosition) const;
+    float RootYawDelta(double fromNormalized, double toNormalized, float loopYaw) const;
 
     // Reads one clip; "" or the reason. Bounded: counts and sizes are checked.
     static std::string FromJson(const nlohmann::json& j, AnimationClip& out);

@@ -1,23 +1,74 @@
 #include "host/animation/AnimationSystem.h"
 
+#include <algorithm>
+
+#include <glm/geometric.hpp>
+
 #include "host/Reflection.h"
+#include "host/SceneObject.h"
+#include "host/Transform.h"
 #include "host/animation/Animator.h"
 
 namespace bt {
+
+namespace {
+
+std::vector<AnimationSystem*>& LiveSystems() {
+    static std::vector<AnimationSystem*> live;
+    return live;
+}
+
+// Whether the system should let the animator pose its bones this update.
+bool Seen(const AnimationSystem& system, Animator& a) {
+    return a.cullingMode == AnimatorCullingMode::ALWAYS_ANIMATE ||
+           system.Sees(a.GetTransform().Position(), Animator::CULL_RADIUS);
+}
+
+}  // namespace
+
+ViewVolume ViewVolume::FromViewProjection(const glm::mat4& m) {
+    const glm::vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]);
+    const glm::vec4 r1(m[0][1], m[1][1], m[2][1], m[3][1]);
+    const glm::vec4 r2(m[0][2], m[1][2], m[2][2], m[3][2]);
+    const glm::vec4 r3(m[0][3], m[1][3], m[2][3], m[3][3]);
+    ViewVolume v;
+    v.planes = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+    for (glm::vec4& p : v.planes) p /= std::max(glm::length(glm::vec3(p)), 1e-12f);
+    return v;
+}
 
 AnimationSystem::AnimationSystem(Engine& engine)
     : m_engine(engine), m_library(std::make_shared<AnimationLibrary>()) {
     m_work.reserve(256);
     RegisterControllerResources(engine.GetResources(), m_library);
     engine.AddSystem(this);
+    LiveSystems().push_back(this);
 }
 
 AnimationSystem::~AnimationSystem() {
+    auto& live = LiveSystems();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     m_engine.RemoveSystem(this);
+}
+
+AnimationSystem* AnimationSystem::Of(const Engine& engine) {
+    for (AnimationSystem* s : LiveSystems()) {
+        if (&s->m_engine == &engine) return s;
+    }
+    return nullptr;
 }
 
 std::string AnimationSystem::LoadDirectory(const std::filesystem::path& dir) {
     return m_library->LoadDirectory(dir, m_engine.Files());
+}
+
+void AnimationSystem::SetView(const ViewVolume& view) {
+    m_view = view;
+    m_hasView = true;
+    // Posing runs no game code, so the live list can be walked as it is.
+    for (Animator* a : Animator::All()) {
+        if (a->PoseBehind() && a->IsActiveAndEnabled() && Seen(*this, *a)) a->CatchUpPose();
+    }
 }
 
 void AnimationSystem::LateSystems(float deltaTime, float unscaledDeltaTime) {
@@ -28,7 +79,7 @@ void AnimationSystem::LateSystems(float deltaTime, float unscaledDeltaTime) {
     m_work.assign(all.begin(), all.end());
     for (Animator* a : m_work) {
         if (!a->IsActiveAndEnabled()) continue;
-        a->Evaluate(a->unscaledTime ? unscaledDeltaTime : deltaTime);
+        a->Evaluate(a->unscaledTime ? unscaledDeltaTime : deltaTime, Seen(*this, *a));
     }
 }
 

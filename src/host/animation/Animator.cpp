@@ -46,13 +46,45 @@ double Frac(double x) {
     return x - std::floor(x);
 }
 
+// EulerDegrees of an angle triple whose components outside liveAxes are
+// zero: their factors are exact identities and are left out, which gives the
+// same rotation for a fraction of the work (most bones swing about one axis).
+glm::quat EulerDegreesOf(const glm::vec3& degrees, unsigned liveAxes) {
+    if (liveAxes == 7u) return EulerDegrees(degrees);
+    // The order of EulerDegrees: Y, then X, then Z.
+    constexpr unsigned ORDER[3] = {1u, 0u, 2u};
+    glm::quat q(1.0f, 0.0f, 0.0f, 0.0f);
+    bool first = true;
+    for (unsigned axis : ORDER) {
+        if ((liveAxes & (1u << axis)) == 0) continue;
+        glm::vec3 unit(0.0f);
+        unit[static_cast<int>(axis)] = 1.0f;
+        const glm::quat f = glm::angleAxis(glm::radians(degrees[static_cast<int>(axis)]), unit);
+        q = first ? f : q * f;
+        first = false;
+    }
+    return q;
+}
+
 }  // namespace
+
+std::string FieldCodec<AnimatorCullingMode>::Read(AnimatorCullingMode& out, const Json& v, BindContext&) {
+    if (v == "alwaysAnimate") {
+        out = AnimatorCullingMode::ALWAYS_ANIMATE;
+    } else if (v == "cullUpdateTransforms") {
+        out = AnimatorCullingMode::CULL_UPDATE_TRANSFORMS;
+    } else {
+        return "expected \"alwaysAnimate\" or \"cullUpdateTransforms\"";
+    }
+    return {};
+}
 
 void Animator::Reflect(Fields<Animator>& f) {
     f.Field("controller", &Animator::controller)
         .Field("applyRootMotion", &Animator::applyRootMotion)
         .Field("unscaledTime", &Animator::unscaledTime)
-        .Field("speed", &Animator::speed);
+        .Field("speed", &Animator::speed)
+        .Field("cullingMode", &Animator::cullingMode);
     f.Operation("SetTrigger", &Animator::SetTriggerOp);
     f.Operation("Play", &Animator::PlayOp);
     f.Operation("Rebind", &Animator::Rebind);
@@ -112,6 +144,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> c) {
     m_bones.clear();
     m_bind.clear();
     m_bound = false;
+    m_poseBehind = false;
     ResetParameters();
     ResetLayers();
 }
@@ -147,6 +180,7 @@ void Animator::Rebind() {
         }
     }
     m_bound = false;
+    m_poseBehind = false;  // the rig is back in its bind pose
     BindRig();
     ResetParameters();
     ResetLayers();
@@ -179,6 +213,7 @@ void Animator::BindRig() {
             m_bind[i] = BindPose{t->LocalPosition(), t->LocalRotation(), t->LocalScale()};
         }
     }
+    m_live.assign(n, nullptr);
     m_accum.assign(n, BoneAccum{});
     m_pose.assign(n, BonePose{});
     m_bound = true;
@@ -357,9 +392,7 @@ int Animator::StateClips(const AnimatorState& s, ClipWeight (&out)[2]) const {
     return 1;
 }
 
-double Animator::StateLength(const AnimatorState& s) const {
-    ClipWeight cw[2];
-    const int n = StateClips(s, cw);
+double Animator::ClipsLength(const ClipWeight (&cw)[2], int n) const {
     if (n == 0) return 1.0;
     double len = 0.0;
     for (int i = 0; i < n; ++i)
@@ -367,44 +400,38 @@ double Animator::StateLength(const AnimatorState& s) const {
     return std::max(len, 1e-4);
 }
 
-bool Animator::StateLoops(const AnimatorState& s) const {
-    ClipWeight cw[2];
-    const int n = StateClips(s, cw);
-    if (n == 0) return true;
-    const int dominant = (n == 2 && cw[1].weight > cw[0].weight) ? 1 : 0;
-    return m_controller->clips[static_cast<size_t>(cw[dominant].clip)]->loop;
-}
-
-void Animator::AdvanceState(StateRun& run, const AnimatorLayer& layer, float dt, float stateWeight,
+bool Animator::AdvanceState(StateRun& run, const AnimatorLayer& layer, float dt, float stateWeight,
                             bool rootMotion) {
     const AnimatorState& s = layer.states[static_cast<size_t>(run.state)];
+    // The blend is worked out once: nothing changes the parameters until the
+    // transitions are checked.
+    ClipWeight cw[2];
+    const int n = StateClips(s, cw);
     float rate = s.speed * speed;
     if (s.speedParameter >= 0) rate *= m_params[static_cast<size_t>(s.speedParameter)].f;
     run.previous = run.normalized;
-    run.normalized += static_cast<double>(dt) * rate / StateLength(s);
-    GatherEvents(s, run);
-    if (!rootMotion || stateWeight <= 0.0f) return;
-    ClipWeight cw[2];
-    const int n = StateClips(s, cw);
+    run.normalized += static_cast<double>(dt) * rate / ClipsLength(cw, n);
+    if (n == 0) return true;
+    const int dominant = (n == 2 && cw[1].weight > cw[0].weight) ? 1 : 0;
+    const AnimationClip& main = *m_controller->clips[static_cast<size_t>(cw[dominant].clip)];
+    GatherEvents(main, run);
+    if (!rootMotion || stateWeight <= 0.0f) return main.loop;
     for (int i = 0; i < n; ++i) {
-        const AnimationClip& clip = *m_controller->clips[static_cast<size_t>(cw[i].clip)];
-        if (!clip.HasRootMotion()) continue;
+        const size_t ci = static_cast<size_t>(cw[i].clip);
+        const ClipFacts& facts = m_controller->clipFacts[ci];
+        if (!facts.hasRootMotion) continue;
+        const AnimationClip& clip = *m_controller->clips[ci];
         const float w = stateWeight * cw[i].weight;
-        m_rootLocalDelta += w * clip.RootPositionDelta(run.previous, run.normalized);
-        m_rootYawDelta += w * clip.RootYawDelta(run.previous, run.normalized);
+        m_rootLocalDelta += w * clip.RootPositionDelta(run.previous, run.normalized, facts.rootLoopPosition);
+        m_rootYawDelta += w * clip.RootYawDelta(run.previous, run.normalized, facts.rootLoopYaw);
     }
+    return main.loop;
 }
 
 // Events of the dominant clip whose times lie in [previous, normalized) of
 // this update, each loop of a looping clip counted once.
-void Animator::GatherEvents(const AnimatorState& s, const StateRun& run) {
-    if (run.normalized <= run.previous) return;
-    ClipWeight cw[2];
-    const int n = StateClips(s, cw);
-    if (n == 0) return;
-    const int dominant = (n == 2 && cw[1].weight > cw[0].weight) ? 1 : 0;
-    const AnimationClip& clip = *m_controller->clips[static_cast<size_t>(cw[dominant].clip)];
-    if (clip.events.empty()) return;
+void Animator::GatherEvents(const AnimationClip& clip, const StateRun& run) {
+    if (run.normalized <= run.previous || clip.events.empty()) return;
     if (!clip.loop) {
         for (const AnimationEvent& e : clip.events) {
             const double t = e.time / clip.length;
@@ -429,17 +456,15 @@ void Animator::GatherEvents(const AnimatorState& s, const StateRun& run) {
 
 bool Animator::ConditionsHold(const AnimatorTransition& t) const {
     for (const AnimatorCondition& c : t.conditions) {
-        const AnimatorParameter& p = m_controller->parameters[static_cast<size_t>(c.parameter)];
         const ParamValue& v = m_params[static_cast<size_t>(c.parameter)];
+        if (c.mode == ConditionMode::IF || c.mode == ConditionMode::IF_NOT) {
+            if (v.b != (c.mode == ConditionMode::IF)) return false;
+            continue;
+        }
+        const AnimatorParameter& p = m_controller->parameters[static_cast<size_t>(c.parameter)];
         const float x = p.type == AnimatorParameterType::INT ? static_cast<float>(v.i) : v.f;
         bool ok = false;
         switch (c.mode) {
-            case ConditionMode::IF:
-                ok = v.b;
-                break;
-            case ConditionMode::IF_NOT:
-                ok = !v.b;
-                break;
             case ConditionMode::EQUALS:
                 ok = x == c.threshold;
                 break;
@@ -451,6 +476,9 @@ bool Animator::ConditionsHold(const AnimatorTransition& t) const {
                 break;
             case ConditionMode::LESS:
                 ok = x < c.threshold;
+                break;
+            case ConditionMode::IF:
+            case ConditionMode::IF_NOT:
                 break;
         }
         if (!ok) return false;
@@ -467,9 +495,8 @@ bool Animator::ExitTimeReached(const AnimatorTransition& t, const StateRun& run,
            (run.previous < e && run.normalized >= e);
 }
 
-bool Animator::CheckTransitions(LayerRun& run, const AnimatorLayer& layer) {
+bool Animator::CheckTransitions(LayerRun& run, const AnimatorLayer& layer, bool looping) {
     const AnimatorState& cur = layer.states[static_cast<size_t>(run.current.state)];
-    const bool looping = StateLoops(cur);
     for (const AnimatorTransition& t : layer.anyState) {
         if (!ConditionsHold(t) || !ExitTimeReached(t, run.current, looping)) continue;
         if (t.to == run.current.state && !t.canTransitionToSelf) return false;
@@ -503,45 +530,53 @@ void Animator::StartTransition(LayerRun& run, const AnimatorTransition& t) {
     run.current = StateRun{t.to, start, start};
 }
 
-void Animator::AccumulateState(const StateRun& run, const AnimatorLayer& layer, float weight) {
-    if (weight <= 0.0f) return;
+bool Animator::AccumulateState(const StateRun& run, const AnimatorLayer& layer, float weight) {
+    if (weight <= 0.0f) return false;
     const AnimatorState& s = layer.states[static_cast<size_t>(run.state)];
     ClipWeight cw[2];
     const int n = StateClips(s, cw);
+    bool any = false;
     for (int i = 0; i < n; ++i) {
         const size_t ci = static_cast<size_t>(cw[i].clip);
         const AnimationClip& clip = *m_controller->clips[ci];
         const std::vector<int>& boneOf = m_controller->trackBones[ci];
+        const std::vector<uint8_t>& axes = m_controller->clipFacts[ci].rotationAxes;
         const float w = weight * cw[i].weight;
         const double nt = clip.loop ? Frac(run.normalized) : std::clamp(run.normalized, 0.0, 1.0);
         const float t = static_cast<float>(nt) * clip.length;
         for (size_t k = 0; k < clip.tracks.size(); ++k) {
             const size_t b = static_cast<size_t>(boneOf[k]);
-            if (!m_bones[b]) continue;
+            if (m_live[b] == nullptr) continue;
             const BoneTrack& track = clip.tracks[k];
             BoneAccum& acc = m_accum[b];
             if (!track.position.Empty()) {
                 acc.position += w * track.position.Sample(t, clip.length);
                 acc.wPosition += w;
+                any = true;
             }
             if (!track.rotation.Empty()) {
-                const glm::quat q = EulerDegrees(track.rotation.Sample(t, clip.length));
+                const glm::quat q = EulerDegreesOf(track.rotation.Sample(t, clip.length), axes[k]);
                 glm::vec4 v(q.x, q.y, q.z, q.w);
                 const glm::vec4 ref = acc.wRotation > 0.0f ? acc.rotation : glm::vec4(0, 0, 0, 1);
                 if (glm::dot(v, ref) < 0.0f) v = -v;
                 acc.rotation += w * v;
                 acc.wRotation += w;
+                any = true;
             }
             if (!track.scale.Empty()) {
                 acc.scale += w * track.scale.Sample(t, clip.length);
                 acc.wScale += w;
+                any = true;
             }
         }
     }
+    return any;
 }
 
 void Animator::WritePose() {
     const size_t nb = m_bones.size();
+    // No game code runs while posing, so each bone is looked up once.
+    for (size_t b = 0; b < nb; ++b) m_live[b] = m_bones[b].Get();
     for (size_t b = 0; b < nb; ++b) m_pose[b] = BonePose{};
     for (size_t l = 0; l < m_layers.size(); ++l) {
         const LayerRun& run = m_layers[l];
@@ -549,8 +584,10 @@ void Animator::WritePose() {
         if (l > 0 && run.weight <= 0.0f) continue;
         for (size_t b = 0; b < nb; ++b) m_accum[b] = BoneAccum{};
         const float wc = run.CurrentWeight();
-        AccumulateState(run.current, layer, wc);
-        if (run.InTransition()) AccumulateState(run.fadingOut, layer, 1.0f - wc);
+        bool any = AccumulateState(run.current, layer, wc);
+        if (run.InTransition()) any = AccumulateState(run.fadingOut, layer, 1.0f - wc) || any;
+        // An upper layer that animates nothing (an empty state) leaves the pose.
+        if (l > 0 && !any) continue;
         for (size_t b = 0; b < nb; ++b) {
             const BoneAccum& a = m_accum[b];
             BonePose& p = m_pose[b];
@@ -578,7 +615,7 @@ void Animator::WritePose() {
         }
     }
     for (size_t b = 0; b < nb; ++b) {
-        SceneObject* o = m_bones[b].Get();
+        SceneObject* o = m_live[b];
         if (o == nullptr) continue;
         Transform& t = o->GetTransform();
         t.SetLocalPosition(m_bind[b].position + m_pose[b].position);
@@ -590,7 +627,10 @@ void Animator::WritePose() {
 void Animator::DeliverRootMotion() {
     Transform& t = GetTransform();
     m_deltaPosition = t.Rotation() * (m_rootLocalDelta * t.LossyScale());
-    m_deltaRotation = glm::angleAxis(glm::radians(m_rootYawDelta), glm::vec3(0, 1, 0));
+    // No turn (+0 degrees) is exactly the identity; most clips never turn.
+    m_deltaRotation = m_rootYawDelta == 0.0f && !std::signbit(m_rootYawDelta)
+                          ? glm::quat(1.0f, 0.0f, 0.0f, 0.0f)
+                          : glm::angleAxis(glm::radians(m_rootYawDelta), glm::vec3(0, 1, 0));
     m_deltaRead = false;
     SceneObject* owner = Owner();
     // Index loop: a receiver may add components.
@@ -635,8 +675,19 @@ void Animator::DeliverEvents() {
     m_dispatching.reset();
 }
 
-void Animator::Evaluate(float deltaTime) {
-    if (!m_controller || deltaTime <= 0.0f || Owner() == nullptr) return;
+void Animator::CatchUpPose() {
+    if (!m_poseBehind || !m_controller || !m_bound || Owner() == nullptr) return;
+    WritePose();
+    m_poseBehind = false;
+}
+
+void Animator::Evaluate(float deltaTime, bool visible) {
+    if (!m_controller || Owner() == nullptr) return;
+    if (deltaTime <= 0.0f) {
+        // Nothing advances, but a culled animator seen again shows its state.
+        if (visible) CatchUpPose();
+        return;
+    }
     BindRig();
     m_pendingEvents.clear();
     m_rootLocalDelta = glm::vec3(0.0f);
@@ -650,11 +701,16 @@ void Animator::Evaluate(float deltaTime) {
             if (run.fadeElapsed >= run.fadeDuration) run.fadingOut.state = -1;
         }
         const float wc = run.CurrentWeight();
-        AdvanceState(run.current, layer, deltaTime, wc, l == 0);
+        const bool looping = AdvanceState(run.current, layer, deltaTime, wc, l == 0);
         if (run.InTransition()) AdvanceState(run.fadingOut, layer, deltaTime, 1.0f - wc, l == 0);
-        CheckTransitions(run, layer);
+        CheckTransitions(run, layer, looping);
     }
-    WritePose();
+    if (visible || cullingMode == AnimatorCullingMode::ALWAYS_ANIMATE) {
+        WritePose();
+        m_poseBehind = false;
+    } else {
+        m_poseBehind = true;
+    }
     DeliverRootMotion();
     DeliverEvents();
 }

@@ -15,6 +15,14 @@
 // object gets OnAnimatorMoved each update. A receiver that reads the deltas
 // during that call has taken the motion over; otherwise, with
 // applyRootMotion on, the animator moves its own transform.
+//
+// Culling: with cullingMode CULL_UPDATE_TRANSFORMS an animator that no camera
+// sees (AnimationSystem's view, a sphere of CULL_RADIUS round its object)
+// still runs its states, transitions, events and root motion every update but
+// leaves its bones alone. Its pose is then behind its state; it is written
+// from the current state the moment the animator is seen again. The
+// animator's own object is never posed while culled, so a clip that animates
+// it (bone "") only fits animators that always animate.
 
 #include <limits>
 #include <memory>
@@ -33,6 +41,17 @@
 
 namespace bt {
 
+enum class AnimatorCullingMode {
+    ALWAYS_ANIMATE,          // poses the bones every update
+    CULL_UPDATE_TRANSFORMS,  // poses the bones only while seen
+};
+
+// Data names the modes "alwaysAnimate" and "cullUpdateTransforms".
+template <>
+struct FieldCodec<AnimatorCullingMode> {
+    static std::string Read(AnimatorCullingMode& out, const Json& v, BindContext&);
+};
+
 class Animator : public Component {
 public:
     // Play's normalised time that keeps a state that is already playing.
@@ -45,6 +64,11 @@ public:
     bool applyRootMotion = false;
     bool unscaledTime = false;  // real time (menus, pause screens)
     float speed = 1.0f;
+    AnimatorCullingMode cullingMode = AnimatorCullingMode::ALWAYS_ANIMATE;
+
+    // Radius round the animator's object that must be in view for a culled
+    // animator to pose its bones (covers a standing character and its reach).
+    static constexpr float CULL_RADIUS = 2.5f;
 
     Animator();
     ~Animator() override;
@@ -93,7 +117,15 @@ public:
     glm::quat DeltaRotation() const;
 
     // One update of deltaTime seconds (the system calls it; tests may too).
-    void Evaluate(float deltaTime);
+    // visible: whether a camera sees the animator; a culled animator
+    // (cullingMode CULL_UPDATE_TRANSFORMS) poses its bones only when it does.
+    void Evaluate(float deltaTime, bool visible = true);
+    // True while the bones show an older update than the state (a culled
+    // animator skipped posing them).
+    bool PoseBehind() const { return m_poseBehind; }
+    // Writes the pose of the current state to the bones now; the system calls
+    // it when a culled animator comes into view between updates.
+    void CatchUpPose();
 
     // Every enabled animator, for the system.
     static std::span<Animator* const> All();
@@ -158,16 +190,18 @@ private:
     void ResetLayers();
     void BindRig();
     int StateClips(const AnimatorState& s, ClipWeight (&out)[2]) const;
-    double StateLength(const AnimatorState& s) const;
-    void AdvanceState(StateRun& run, const AnimatorLayer& layer, float dt, float stateWeight,
+    double ClipsLength(const ClipWeight (&cw)[2], int n) const;
+    // Advances a state's time, gathers its events and root motion; returns
+    // whether the state loops (its dominant clip does).
+    bool AdvanceState(StateRun& run, const AnimatorLayer& layer, float dt, float stateWeight,
                       bool rootMotion);
-    void GatherEvents(const AnimatorState& s, const StateRun& run);
+    void GatherEvents(const AnimationClip& clip, const StateRun& run);
     bool ConditionsHold(const AnimatorTransition& t) const;
     static bool ExitTimeReached(const AnimatorTransition& t, const StateRun& run, bool looping);
-    bool StateLoops(const AnimatorState& s) const;
-    bool CheckTransitions(LayerRun& run, const AnimatorLayer& layer);
+    bool CheckTransitions(LayerRun& run, const AnimatorLayer& layer, bool looping);
     void StartTransition(LayerRun& run, const AnimatorTransition& t);
-    void AccumulateState(const StateRun& run, const AnimatorLayer& layer, float weight);
+    // Adds a state's channels to m_accum; false when it has none.
+    bool AccumulateState(const StateRun& run, const AnimatorLayer& layer, float weight);
     void WritePose();
     void DeliverRootMotion();
     void DeliverEvents();
@@ -178,6 +212,7 @@ private:
     std::vector<ParamValue> m_params;
     std::vector<LayerRun> m_layers;
     std::vector<Handle<SceneObject>> m_bones;
+    std::vector<SceneObject*> m_live;  // m_bones resolved once per pose (null: gone)
     std::vector<BindPose> m_bind;
     std::vector<BoneAccum> m_accum;
     std::vector<BonePose> m_pose;
@@ -188,6 +223,7 @@ private:
     mutable bool m_deltaRead = false;
     mutable bool m_warned = false;
     bool m_warnedEvent = false;
+    bool m_poseBehind = false;
     glm::vec3 m_rootLocalDelta{0.0f};
     float m_rootYawDelta = 0.0f;
     glm::vec3 m_deltaPosition{0.0f};

@@ -171,8 +171,15 @@ int AnimatorController::AddClip(std::shared_ptr<const AnimationClip> clip) {
             indices.push_back(static_cast<int>(it - bones.begin()));
         }
     }
+    ClipFacts facts;
+    facts.hasRootMotion = clip->HasRootMotion();
+    facts.rootLoopPosition = clip->RootLoopPosition();
+    facts.rootLoopYaw = clip->RootLoopYaw();
+    for (const BoneTrack& t : clip->tracks)
+        facts.rotationAxes.push_back(static_cast<uint8_t>(t.rotation.LiveComponents()));
     clips.push_back(std::move(clip));
     trackBones.push_back(std::move(indices));
+    clipFacts.push_back(std::move(facts));
     return static_cast<int>(clips.size() - 1);
 }
 

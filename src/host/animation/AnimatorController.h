@@ -3,12 +3,14 @@
 // parameters, layers, states (a clip or a 1D blend tree by a float
 // parameter) and the transitions between them.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <glm/vec3.hpp>
 #include <nlohmann/json.hpp>
 
 #include "host/animation/AnimationClip.h"
@@ -70,6 +72,16 @@ struct AnimatorLayer {
     int FindState(std::string_view name) const;
 };
 
+// What evaluating a clip needs that follows from its data alone, worked out
+// once when the clip joins a controller.
+struct ClipFacts {
+    bool hasRootMotion = false;
+    glm::vec3 rootLoopPosition{0.0f};  // root displacement over one whole loop
+    float rootLoopYaw = 0.0f;
+    // Per track: bit i set when its rotation curve can move Euler angle i.
+    std::vector<uint8_t> rotationAxes;
+};
+
 class AnimatorController {
 public:
     using ClipLookup = std::function<std::shared_ptr<const AnimationClip>(std::string_view name)>;
@@ -82,13 +94,15 @@ public:
     // index of its bone in this list.
     std::vector<std::string> bones;
     std::vector<std::vector<int>> trackBones;
+    std::vector<ClipFacts> clipFacts;  // per clip
 
     int FindParameter(std::string_view name) const;
     int FindLayer(std::string_view name) const;
 
     // Reads a controller; clips are found by name. "" or the reason.
     static std::string FromJson(const nlohmann::json& j, const ClipLookup& findClip, AnimatorController& out);
-    // Adds a clip (once) and returns its index; fills the bone table.
+    // Adds a clip (once) and returns its index; fills the bone table and the
+    // clip's facts (clips, trackBones and clipFacts stay in step).
     int AddClip(std::shared_ptr<const AnimationClip> clip);
 };
 

@@ -13,6 +13,7 @@
 
 #include "host/Log.h"
 #include "host/SceneObject.h"
+#include "host/animation/AnimationSystem.h"
 #include "host/render/Camera.h"
 #include "host/render/DrawLists.h"
 #include "host/render/Light.h"
@@ -189,6 +190,7 @@ std::string GlRenderer::Init() {
 }
 
 GlRenderer::~GlRenderer() {
+    if (AnimationSystem* animation = AnimationSystem::Of(m_engine)) animation->ClearView();  // no one draws now
     for (GpuMesh& m : m_meshes) {
         if (m.vao != 0) glDeleteVertexArrays(1, &m.vao);
         if (m.vbo != 0) glDeleteBuffers(1, &m.vbo);
@@ -337,6 +339,7 @@ void GlRenderer::Render() {
     if (Camera* cam = Camera::Main()) {
         DrawScene(*cam);
     } else {
+        if (AnimationSystem* animation = AnimationSystem::Of(m_engine)) animation->ClearView();
         glClearColor(0.08f, 0.09f, 0.1f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
@@ -354,6 +357,11 @@ void GlRenderer::DrawScene(Camera& camera) {
     const glm::mat4 view = camera.ViewMatrix();
     const glm::mat4 viewProj = camera.ProjectionMatrix(aspect) * view;
     const glm::vec3 cameraPos = camera.GetTransform().Position();
+    // Animators culled out of view pose only inside it; those coming into it
+    // are posed now, before the meshes are gathered.
+    if (AnimationSystem* animation = AnimationSystem::Of(m_engine)) {
+        animation->SetView(ViewVolume::FromViewProjection(viewProj));
+    }
 
     SunValues sun;
     if (const Light* l = Light::Main()) {

@@ -357,6 +357,46 @@ TEST_F(AnimatorTest, PlayStartsAtTheNormalisedTimeGiven) {
     EXPECT_EQ(probe->hits, 1);
 }
 
+struct TurnCase {
+    const char* name;
+    json rotation;       // the Arm's rotation channel
+    glm::vec3 expected;  // Euler degrees after 0.25 s of a 1 s clip
+};
+
+TEST_F(AnimatorTest, RotationChannelsTurnEveryAxisTheyMoveInOrder) {
+    const TurnCase cases[] = {
+        {"x only", {{0, 30, 0, 0}}, {30, 0, 0}},
+        {"y only", {{0, 0, 40, 0}}, {0, 40, 0}},
+        {"z only", {{0, 0, 0, -50}}, {0, 0, -50}},
+        {"x and z", {{0, 30, 0, -50}}, {30, 0, -50}},
+        {"y and z", {{0, 0, 40, -50}}, {0, 40, -50}},
+        {"x and y", {{0, 30, 40, 0}}, {30, 40, 0}},
+        {"all three", {{0, 30, 40, -50}}, {30, 40, -50}},
+        {"none", {{0, 0, 0, 0}}, {0, 0, 0}},
+        {"an axis only between keys", {{0, 30, 0, 0}, {0.5, 30, 80, 0}, {1, 30, 0, 0}}, {30, 40, 0}},
+        {"keys on x, a wave on y",
+         {{"keys", {{0, 30, 0, 0}}}, {"wave", {{"amplitude", {0, 20, 0}}, {"cycles", 1}}}},
+         {30, 20, 0}},
+    };
+    const glm::quat bind = EulerDegrees({10, 20, 30});
+    for (const TurnCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        library = AnimationLibrary{};
+        Animator* a = Rig(Make(json::array({{{"name", "Hold"},
+                                             {"length", 1.0},
+                                             {"loop", true},
+                                             {"tracks", {{{"bone", "Arm"}, {"rotation", c.rotation}}}}}}),
+                               OneState("Hold")));
+        arm->GetTransform().SetLocalRotation(bind);
+        a->Evaluate(0.25f);
+        const glm::quat want = glm::normalize(bind * EulerDegrees(c.expected));
+        const glm::quat got = arm->GetTransform().LocalRotation();
+        const float sign = glm::dot(got, want) < 0.0f ? -1.0f : 1.0f;
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], sign * want[i], 1e-5f) << i;
+        engine.GetScene().DestroyImmediate(root);
+    }
+}
+
 TEST_F(AnimatorTest, RebindReturnsToDefaultsAndTheBindPose) {
     auto ctl =
         Make(json::array({{{"name", "Up"},
