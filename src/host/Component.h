@@ -74,7 +74,7 @@ protected:
     virtual void OnTriggerExited(SceneObject& /*other*/) {}
     virtual void OnCollisionEntered(SceneObject& /*other*/) {}
     virtual void OnParticleHit(SceneObject& /*other*/) {}
-    virtual void OnAnimatorMoved() {}
+    virtual void OnAnimatorMoved() { m_idleHooks |= HOOK_ANIMATOR_MOVED; }
     virtual void OnSceneLoaded(int /*buildIndex*/) {}
 
 public:
@@ -84,6 +84,8 @@ public:
     void RaiseCollisionEntered(SceneObject& other) { OnCollisionEntered(other); }
     void RaiseParticleHit(SceneObject& other) { OnParticleHit(other); }
     void RaiseAnimatorMoved() { OnAnimatorMoved(); }
+    // False once this component's class turned out to have no animator-moved step.
+    bool TakesAnimatorMoved() const { return (m_idleHooks & HOOK_ANIMATOR_MOVED) == 0; }
 
 private:
     friend class RoutineScheduler;
@@ -97,7 +99,7 @@ private:
     bool m_enabledCalled = false;  // between OnEnable and OnDisable
     bool m_awaitingFirstFrame = false;  // listed for its first frame step
     bool m_destroyed = false;
-    static constexpr uint8_t HOOK_PHYSICS_STEP = 1, HOOK_FRAME = 2, HOOK_LATE_FRAME = 4;
+    static constexpr uint8_t HOOK_PHYSICS_STEP = 1, HOOK_FRAME = 2, HOOK_LATE_FRAME = 4, HOOK_ANIMATOR_MOVED = 8;
     uint8_t m_idleHooks = 0;  // HOOK_* bits of moments found not overridden
 };
 

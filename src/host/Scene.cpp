@@ -428,6 +428,7 @@ void Scene::DestroyComponentNow(Component* c) {
         if (it->get() == c) {
             m_graveyard.push_back(std::move(*it));
             list.erase(it);
+            ++owner->m_componentsVersion;
             break;
         }
     }

@@ -19,6 +19,7 @@ Component* SceneObject::AttachComponent(std::unique_ptr<Component> component, st
     }
     c->m_typeName = std::move(typeName);
     m_components.push_back(std::move(component));
+    ++m_componentsVersion;
     m_scene->OnComponentAttached(c);
     return c;
 }

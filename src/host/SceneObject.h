@@ -90,6 +90,8 @@ public:
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& Components() const { return m_components; }
+    // Changes whenever a component is attached or removed.
+    uint32_t ComponentsVersion() const { return m_componentsVersion; }
 
     // Called by Transform when the parent changes: refreshes active states.
     void OnParentChanged();
@@ -105,6 +107,7 @@ private:
     uint64_t m_id = 0;
     Transform m_transform;
     std::vector<std::unique_ptr<Component>> m_components;
+    uint32_t m_componentsVersion = 0;
     bool m_activeSelf = true;
     bool m_activeInHierarchy = true;
     bool m_persistent = false;

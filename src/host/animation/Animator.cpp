@@ -92,6 +92,7 @@ void Animator::Reflect(Fields<Animator>& f) {
 
 Animator::Animator() {
     m_pendingEvents.reserve(MAX_PENDING_EVENTS);
+    m_receivers.reserve(8);
 }
 
 Animator::~Animator() {
@@ -633,13 +634,29 @@ void Animator::DeliverRootMotion() {
                           : glm::angleAxis(glm::radians(m_rootYawDelta), glm::vec3(0, 1, 0));
     m_deltaRead = false;
     SceneObject* owner = Owner();
-    // Index loop: a receiver may add components.
-    for (size_t i = 0; i < owner->Components().size(); ++i) {
-        Component* c = owner->Components()[i].get();
-        if (c == this || !c->IsActiveAndEnabled()) continue;
-        c->RaiseAnimatorMoved();
-        if (!IsActiveAndEnabled()) return;
+    // Only the object's components that take the step are called; the list
+    // is made again when components come or go. One found not to take it
+    // (its class has no such step) leaves the list after its first call.
+    if (!m_receiversKnown || m_receiversVersion != owner->ComponentsVersion()) {
+        m_receivers.clear();
+        for (const auto& c : owner->Components()) {
+            if (c.get() != this && c->TakesAnimatorMoved()) m_receivers.push_back(c.get());
+        }
+        m_receiversVersion = owner->ComponentsVersion();
+        m_receiversKnown = true;
     }
+    const uint32_t version = m_receiversVersion;
+    for (size_t i = 0; i < m_receivers.size(); ++i) {
+        Component* c = m_receivers[i];
+        if (c->IsActiveAndEnabled()) c->RaiseAnimatorMoved();
+        // A receiver that changed the object's components ends the pass; the
+        // list is made again next time.
+        if (owner->ComponentsVersion() != version || !IsActiveAndEnabled()) break;
+    }
+    if (owner->ComponentsVersion() == version) {
+        std::erase_if(m_receivers, [](const Component* c) { return !c->TakesAnimatorMoved(); });
+    }
+    if (!IsActiveAndEnabled()) return;
     if (!m_deltaRead && applyRootMotion) {
         t.SetPosition(t.Position() + m_deltaPosition);
         t.SetRotation(t.Rotation() * m_deltaRotation);

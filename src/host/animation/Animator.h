@@ -217,6 +217,9 @@ private:
     std::vector<BoneAccum> m_accum;
     std::vector<BonePose> m_pose;
     std::vector<const AnimationEvent*> m_pendingEvents;
+    std::vector<Component*> m_receivers;  // the owner's components taking root motion
+    uint32_t m_receiversVersion = 0;
+    bool m_receiversKnown = false;
     std::shared_ptr<const AnimatorController> m_dispatching;
     bool m_bound = false;
     bool m_registered = false;

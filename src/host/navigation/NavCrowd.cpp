@@ -210,9 +210,11 @@ NavAgentId NavCrowd::AddAgent(glm::vec3 position, const NavAgentParams& params) 
     Corridor(a).reset(ref, nearest);
     Boundary(a).reset();
     dtVcopy(a.pos, nearest);
-    // Spread the shortcut searches over time.
+    // Spread the shortcut searches and corner pulls over time, so a wave
+    // spawned at once does not do them all in the same update.
     a.topologyTime = static_cast<float>(index % 16) * (TOPOLOGY_SECONDS / 16.0f);
     ClearTarget(a);
+    a.cornerAge = static_cast<std::uint8_t>(index % CORNER_REFRESH_UPDATES);
     a.hasDestination = false;
     a.arrived = false;
     ++m_agentCount;

@@ -301,6 +301,27 @@ TEST_F(AnimatorTest, RootMotionGoesToTheComponentThatTakesItOver) {
         << "the receiver moves the object itself";
 }
 
+TEST_F(AnimatorTest, RootMotionReceiversFollowComponentsComingAndGoing) {
+    Animator* a = Rig(Make(Walker(0.0f), OneState("Walk")));
+    a->Evaluate(0.1f);  // nobody takes it yet
+    auto* first = root->AddComponent<MotionProbe>();
+    a->Evaluate(0.1f);
+    EXPECT_EQ(first->calls, 1);
+    auto* second = root->AddComponent<MotionProbe>();
+    a->Evaluate(0.1f);
+    EXPECT_EQ(first->calls, 2);
+    EXPECT_EQ(second->calls, 1);
+    // Gone at once, and its memory freed at the frame's end: never called again.
+    engine.GetScene().DestroyImmediate(first);
+    engine.Frames(1);
+    const int secondBefore = second->calls;
+    a->Evaluate(0.1f);
+    EXPECT_EQ(second->calls, secondBefore + 1);
+    second->SetEnabled(false);
+    a->Evaluate(0.1f);
+    EXPECT_EQ(second->calls, secondBefore + 1);
+}
+
 struct RootCase {
     const char* name;
     bool apply;
