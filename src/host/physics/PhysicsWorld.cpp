@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
-#include <cstdlib>
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletCollisionCommon.h>
@@ -249,14 +248,7 @@ struct FastClosestRay final : btBroadphaseRayCallback {
         }
         const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         const btCollisionShape* shape = obj->getCollisionShape();
-        btTransform xf = obj->getWorldTransform();
-        if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
-            const auto* compound = static_cast<const btCompoundShape*>(shape);
-            if (compound->getNumChildShapes() == 1) {
-                xf = xf * compound->getChildTransform(0);
-                shape = compound->getChildShape(0);
-            }
-        }
+        const btTransform& xf = obj->getWorldTransform();
         const int type = shape->getShapeType();
         if (type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE ||
             type == CAPSULE_SHAPE_PROXYTYPE) {
@@ -339,21 +331,29 @@ bool RayHitsAabb(const btVector3& origin, const btVector3& invDir, const btVecto
 
 // Walks a broadphase tree nearest child first and prunes every node that
 // starts beyond the best hit so far (Bullet's own walk never shortens the ray).
+// A node is tested against the ray once, when its parent is opened; the entry
+// distance waits with it on the stack for the check against the best hit.
 void ClosestRayWalk(const btDbvtNode* root, FastClosestRay& ray) {
     constexpr int MAX_STACK = 256;
-    const btDbvtNode* stack[MAX_STACK];
+    struct Pending {
+        const btDbvtNode* Node;
+        float Enter;
+    };
+    Pending stack[MAX_STACK];
     int top = 0;
-    if (root != nullptr) {
-        stack[top++] = root;
-    }
     const btVector3 invDir(ray.m_rayDirectionInverse[0], ray.m_rayDirectionInverse[1],
                            ray.m_rayDirectionInverse[2]);
+    float rootEnter = 0.0f;
+    if (root != nullptr &&
+        RayHitsAabb(ray.From, invDir, root->volume.Mins(), root->volume.Maxs(), ray.Best, rootEnter)) {
+        stack[top++] = {root, rootEnter};
+    }
     while (top > 0) {
-        const btDbvtNode* node = stack[--top];
-        float enter = 0.0f;
-        if (!RayHitsAabb(ray.From, invDir, node->volume.Mins(), node->volume.Maxs(), ray.Best, enter)) {
+        const Pending next = stack[--top];
+        if (next.Enter > ray.Best) {
             continue;
         }
+        const btDbvtNode* node = next.Node;
         if (node->isleaf()) {
             ray.process(static_cast<const btBroadphaseProxy*>(node->data));
             continue;
@@ -369,12 +369,17 @@ void ClosestRayWalk(const btDbvtNode* root, FastClosestRay& ray) {
         const bool hitB = RayHitsAabb(ray.From, invDir, b->volume.Mins(), b->volume.Maxs(), ray.Best, e1);
         // Push the farther child first so the nearer one is visited first.
         if (hitA && hitB) {
-            stack[top++] = e0 <= e1 ? b : a;
-            stack[top++] = e0 <= e1 ? a : b;
+            if (e0 <= e1) {
+                stack[top++] = {b, e1};
+                stack[top++] = {a, e0};
+            } else {
+                stack[top++] = {a, e0};
+                stack[top++] = {b, e1};
+            }
         } else if (hitA) {
-            stack[top++] = a;
+            stack[top++] = {a, e0};
         } else if (hitB) {
-            stack[top++] = b;
+            stack[top++] = {b, e1};
         }
     }
 }
@@ -441,6 +446,188 @@ struct OverlapHits final : btCollisionWorld::ContactResultCallback {
     QueryTriggers Triggers;
 };
 
+// Broadphase leaves of moving bodies are kept larger than the bodies, so a
+// body walking at game speeds re-enters the tree (and is collided against it)
+// every few steps instead of every step. A leaf grows by a margin all round
+// and by a few steps of the body's motion ahead of it. Queries and contacts
+// test the real shapes (and the rays the exact bounds), so larger leaves only
+// cost a few more broadphase pairs.
+constexpr btScalar LEAF_MARGIN = 0.1f;
+constexpr btScalar LEAF_LOOKAHEAD_STEPS = 30.0f;
+constexpr btScalar LEAF_MAX_LOOKAHEAD = 2.0f;  // metres
+// Bounds this large mean a body flew off; Bullet's own update reports it.
+constexpr btScalar MAX_MOVING_EXTENT2 = 1e12f;
+
+// Pairs without a dynamic body only report touches, so while their exact
+// bounds are apart (the broadphase keeps pairs of larger leaves alive longer)
+// the narrow phase is skipped and any old contact points are dropped, as the
+// narrow phase would drop them at that distance.
+class PairDispatcher final : public btCollisionDispatcher {
+public:
+    explicit PairDispatcher(btCollisionConfiguration* config) : btCollisionDispatcher(config) {
+        setNearCallback(&Near);
+    }
+
+private:
+    static void Near(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                     const btDispatcherInfo& info) {
+        const btBroadphaseProxy* p0 = pair.m_pProxy0;
+        const btBroadphaseProxy* p1 = pair.m_pProxy1;
+        if (IsDynamicObject(static_cast<const btCollisionObject*>(p0->m_clientObject)) ||
+            IsDynamicObject(static_cast<const btCollisionObject*>(p1->m_clientObject)) ||
+            TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax)) {
+            btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+            return;
+        }
+        if (pair.m_algorithm != nullptr) {
+            auto& self = static_cast<PairDispatcher&>(dispatcher);
+            self.m_manifolds.resize(0);
+            pair.m_algorithm->getAllContactManifolds(self.m_manifolds);
+            for (int i = 0; i < self.m_manifolds.size(); ++i) {
+                if (self.m_manifolds[i]->getNumContacts() > 0) {
+                    self.m_manifolds[i]->clearManifold();
+                }
+            }
+        }
+    }
+
+    btManifoldArray m_manifolds;
+};
+
+// Axis times angle of the turn from `from` to `to` (both rotations), the
+// shorter way round. Bases of rotations are orthonormal, so the transpose
+// stands in for the inverse.
+btVector3 RotationVector(const btMatrix3x3& to, const btMatrix3x3& from) {
+    btQuaternion q;
+    to.timesTranspose(from).getRotation(q);
+    btVector3 v(q.x(), q.y(), q.z());
+    btScalar w = q.w();
+    if (w < 0) {
+        v = -v;
+        w = -w;
+    }
+    const btScalar s2 = v.length2();
+    // angle = 2 asin(s) for s = sin(angle / 2); the series of asin(s) / s is
+    // exact to float precision for the small turns of one step (s < 0.1).
+    if (s2 < btScalar(0.01)) {
+        return v * (btScalar(2) + s2 * (btScalar(1) / 3 + s2 * btScalar(0.15)));
+    }
+    const btScalar sinHalf = btSqrt(s2);
+    return v * (btScalar(2) * btAtan2(sinHalf, w) / sinHalf);
+}
+
+// The dynamics world with the per-step bookkeeping limited to the bodies that
+// can move. Static bodies keep the bounds they got when they were placed
+// (adding, enabling and SetPose refresh them), so the step never visits them.
+class SteppedWorld final : public btDiscreteDynamicsWorld {
+public:
+    SteppedWorld(btCollisionDispatcher* dispatcher, btDbvtBroadphase* broadphase, btConstraintSolver* solver,
+                 btCollisionConfiguration* config)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), m_broadphase(broadphase) {}
+
+    // Enabled kinematic and dynamic bodies, in no particular order.
+    std::vector<btRigidBody*> Moving;
+
+    void updateAabbs() override {
+        for (btRigidBody* body : Moving) {
+            UpdateLeaf(body);
+        }
+    }
+
+    // Without dynamic bodies (the usual case: agents and the player are
+    // kinematic) there are no islands to build and nothing to solve.
+    void solveConstraints(btContactSolverInfo& info) override {
+        if (HasDynamics()) {
+            btDiscreteDynamicsWorld::solveConstraints(info);
+        }
+    }
+
+protected:
+    void calculateSimulationIslands() override {
+        if (HasDynamics()) {
+            btDiscreteDynamicsWorld::calculateSimulationIslands();
+        }
+    }
+
+    // Kinematic velocities from the motion since the last step (the move and
+    // the turn over the step, the turn taken the shorter way round), over the
+    // moving bodies only; Bullet's own pass visits every body in the world.
+    void saveKinematicState(btScalar stepSeconds) override {
+        m_stepSeconds = stepSeconds;
+        if (stepSeconds == btScalar(0)) {
+            return;
+        }
+        for (btRigidBody* body : Moving) {
+            if (!body->isKinematicObject()) {
+                continue;
+            }
+            const btTransform& from = body->getInterpolationWorldTransform();
+            const btTransform& to = body->getWorldTransform();
+            const btVector3 linear = (to.getOrigin() - from.getOrigin()) / stepSeconds;
+            const btVector3 angular = to.getBasis() == from.getBasis()
+                                          ? btVector3(0, 0, 0)
+                                          : RotationVector(to.getBasis(), from.getBasis()) / stepSeconds;
+            body->setLinearVelocity(linear);
+            body->setAngularVelocity(angular);
+            body->setInterpolationLinearVelocity(linear);
+            body->setInterpolationAngularVelocity(angular);
+            body->setInterpolationWorldTransform(to);
+        }
+    }
+
+private:
+    bool HasDynamics() const { return m_nonStaticRigidBodies.size() > 0 || m_constraints.size() > 0; }
+
+    void UpdateLeaf(btRigidBody* body) {
+        auto* proxy = static_cast<btDbvtProxy*>(body->getBroadphaseHandle());
+        if (proxy == nullptr) {
+            return;
+        }
+        // The exact bounds, grown by the contact threshold as Bullet does.
+        btVector3 lo;
+        btVector3 hi;
+        body->getCollisionShape()->getAabb(body->getWorldTransform(), lo, hi);
+        const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                                  gContactBreakingThreshold);
+        lo -= threshold;
+        hi += threshold;
+        if (!body->isStaticOrKinematicObject() && getDispatchInfo().m_useContinuous) {
+            btVector3 lo2;
+            btVector3 hi2;
+            body->getCollisionShape()->getAabb(body->getInterpolationWorldTransform(), lo2, hi2);
+            lo.setMin(lo2 - threshold);
+            hi.setMax(hi2 + threshold);
+        }
+        if (!((hi - lo).length2() < MAX_MOVING_EXTENT2)) {
+            updateSingleAabb(body);
+            return;
+        }
+        if (proxy->stage != btDbvtBroadphase::STAGECOUNT &&
+            proxy->leaf->volume.Contain(btDbvtVolume::FromMM(lo, hi))) {
+            // Still inside its leaf: the tree stays as it is, only the exact
+            // bounds the rays test are recorded.
+            m_broadphase->setAabb(proxy, lo, hi, getDispatcher());
+            return;
+        }
+        btVector3 ahead = body->getLinearVelocity() * (m_stepSeconds * LEAF_LOOKAHEAD_STEPS);
+        ahead.setMax(btVector3(-LEAF_MAX_LOOKAHEAD, -LEAF_MAX_LOOKAHEAD, -LEAF_MAX_LOOKAHEAD));
+        ahead.setMin(btVector3(LEAF_MAX_LOOKAHEAD, LEAF_MAX_LOOKAHEAD, LEAF_MAX_LOOKAHEAD));
+        const btVector3 margin(LEAF_MARGIN, LEAF_MARGIN, LEAF_MARGIN);
+        btVector3 below = ahead;  // the negative part of the lookahead per axis
+        below.setMin(btVector3(0, 0, 0));
+        btVector3 above = ahead;
+        above.setMax(btVector3(0, 0, 0));
+        const btVector3 fatLo = lo - margin + below;
+        const btVector3 fatHi = hi + margin + above;
+        m_broadphase->setAabbForceUpdate(proxy, fatLo, fatHi, getDispatcher());
+        proxy->m_aabbMin = lo;
+        proxy->m_aabbMax = hi;
+    }
+
+    btDbvtBroadphase* m_broadphase;
+    btScalar m_stepSeconds = 0;
+};
+
 struct PairKey {
     std::uint64_t Lo = 0;
     std::uint64_t Hi = 0;
@@ -462,9 +649,14 @@ struct PhysicsWorld::Impl {
     struct Slot {
         std::unique_ptr<btRigidBody> Body;
         std::unique_ptr<btCollisionShape> Shape;
-        std::unique_ptr<btCollisionShape> Child;
         std::unique_ptr<btTriangleIndexVertexArray> MeshInterface;
         std::shared_ptr<const TriangleMeshData> MeshData;
+        // The shape's centre in body space. Bullet's body sits at the shape
+        // centre (no compound wrapper), so poses are converted on the way in
+        // and out.
+        btVector3 Offset{0, 0, 0};
+        bool HasOffset = false;
+        int MovingIndex = -1;  // place in World.Moving while in the world
         std::uint32_t Generation = 0;
         std::uint64_t UserData = 0;
         int Layer = 0;
@@ -477,10 +669,6 @@ struct PhysicsWorld::Impl {
     explicit Impl(const PhysicsLayers& layers)
         : Layers(layers), Dispatcher(&Config), World(&Dispatcher, &Broadphase, &Solver, &Config) {
         Broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&Filter);
-        if (const char* e = std::getenv("EXP_MARGIN")) gDbvtMargin = std::strtof(e, nullptr);
-        if (const char* e = std::getenv("EXP_PRED")) Broadphase.setVelocityPrediction(std::strtof(e, nullptr));
-        if (std::getenv("EXP_NOFORCE")) World.setForceUpdateAllAabbs(false);
-        if (std::getenv("EXP_DEFER")) Broadphase.m_deferedcollide = true;
         Current.reserve(RESERVED_PAIRS);
         Previous.reserve(RESERVED_PAIRS);
         Events.reserve(RESERVED_PAIRS);
@@ -512,6 +700,64 @@ struct PhysicsWorld::Impl {
         const int group = static_cast<int>(1u << static_cast<unsigned>(slot.Layer));
         const int mask = static_cast<int>(Layers.CollisionBits(slot.Layer));
         World.addRigidBody(slot.Body.get(), group, mask);
+        if (slot.Kind != BodyKind::STATIC) {
+            slot.MovingIndex = static_cast<int>(World.Moving.size());
+            World.Moving.push_back(slot.Body.get());
+        }
+    }
+
+    void RemoveFromWorld(Slot& slot) {
+        World.removeRigidBody(slot.Body.get());
+        if (slot.MovingIndex >= 0) {
+            btRigidBody* last = World.Moving.back();
+            World.Moving[static_cast<std::size_t>(slot.MovingIndex)] = last;
+            Slots[static_cast<std::size_t>(last->getUserIndex())].MovingIndex = slot.MovingIndex;
+            World.Moving.pop_back();
+            slot.MovingIndex = -1;
+        }
+    }
+
+    // Bullet's transform of a body whose object is at (position, rotation).
+    static btTransform BodyTransform(const Slot& slot, glm::vec3 position, glm::quat rotation) {
+        btTransform t(ToBt(glm::normalize(rotation)), ToBt(position));
+        if (slot.HasOffset) {
+            t.setOrigin(t.getOrigin() + t.getBasis() * slot.Offset);
+        }
+        return t;
+    }
+
+    // The object's position for the body's current transform.
+    static btVector3 ObjectPosition(const Slot& slot) {
+        const btTransform& t = slot.Body->getWorldTransform();
+        return slot.HasOffset ? t.getOrigin() - t.getBasis() * slot.Offset : t.getOrigin();
+    }
+
+    // Linear velocities in the API are those of the object's origin; Bullet's
+    // are those of the shape centre, which also moves when the body turns.
+    static btVector3 OriginVelocity(const Slot& slot) {
+        const btRigidBody& b = *slot.Body;
+        if (!slot.HasOffset) {
+            return b.getLinearVelocity();
+        }
+        return b.getLinearVelocity() -
+               b.getAngularVelocity().cross(b.getWorldTransform().getBasis() * slot.Offset);
+    }
+    static void SetOriginVelocity(Slot& slot, const btVector3& velocity) {
+        btRigidBody& b = *slot.Body;
+        if (!slot.HasOffset) {
+            b.setLinearVelocity(velocity);
+            return;
+        }
+        b.setLinearVelocity(velocity +
+                            b.getAngularVelocity().cross(b.getWorldTransform().getBasis() * slot.Offset));
+    }
+
+    // A static body moved outside a step gets its new bounds at once (the
+    // step does not look at static bodies).
+    void Refresh(Slot& slot) {
+        if (slot.Kind == BodyKind::STATIC && slot.Enabled && slot.Body->getBroadphaseHandle() != nullptr) {
+            World.updateSingleAabb(slot.Body.get());
+        }
     }
 
     void DropPairs(BodyId id) {
@@ -587,10 +833,10 @@ struct PhysicsWorld::Impl {
 
     PhysicsLayers Layers;
     btDefaultCollisionConfiguration Config;
-    btCollisionDispatcher Dispatcher;
+    PairDispatcher Dispatcher;
     btDbvtBroadphase Broadphase;
     btSequentialImpulseConstraintSolver Solver;
-    btDiscreteDynamicsWorld World;
+    SteppedWorld World;
     PairFilter Filter;
     std::vector<Slot> Slots;
     std::vector<std::uint32_t> FreeSlots;
@@ -608,7 +854,7 @@ PhysicsWorld::PhysicsWorld(const PhysicsLayers& layers, glm::vec3 gravity)
 PhysicsWorld::~PhysicsWorld() {
     for (auto& slot : m_impl->Slots) {
         if (slot.InUse && slot.Enabled) {
-            m_impl->World.removeRigidBody(slot.Body.get());
+            m_impl->RemoveFromWorld(slot);
         }
     }
 }
@@ -663,13 +909,8 @@ BodyId PhysicsWorld::AddBody(const BodyDesc& desc) {
         }
     }
     if (s.Center != glm::vec3(0.0f) && s.Type != ShapeType::TRIANGLE_MESH) {
-        auto compound = std::make_unique<btCompoundShape>(false, 1);
-        btTransform local;
-        local.setIdentity();
-        local.setOrigin(ToBt(s.Center));
-        compound->addChildShape(local, shape.get());
-        fresh.Child = std::move(shape);
-        shape = std::move(compound);
+        fresh.Offset = ToBt(s.Center);
+        fresh.HasOffset = true;
     }
 
     const float mass = desc.Kind == BodyKind::DYNAMIC ? desc.Mass : 0.0f;
@@ -678,7 +919,7 @@ BodyId PhysicsWorld::AddBody(const BodyDesc& desc) {
         shape->calculateLocalInertia(mass, inertia);
     }
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape.get(), inertia);
-    info.m_startWorldTransform = btTransform(ToBt(glm::normalize(desc.Rotation)), ToBt(desc.Position));
+    info.m_startWorldTransform = Impl::BodyTransform(fresh, desc.Position, desc.Rotation);
     info.m_friction = desc.Friction;
     info.m_restitution = desc.Restitution;
     info.m_linearDamping = desc.LinearDamping;
@@ -732,7 +973,7 @@ bool PhysicsWorld::RemoveBody(BodyId body) {
         return false;
     }
     if (slot->Enabled) {
-        m_impl->World.removeRigidBody(slot->Body.get());
+        m_impl->RemoveFromWorld(*slot);
     }
     m_impl->DropPairs(body);
     const std::uint32_t generation = slot->Generation;
@@ -756,7 +997,7 @@ void PhysicsWorld::SetEnabled(BodyId body, bool enabled) {
     if (enabled) {
         m_impl->AddToWorld(*slot);
     } else {
-        m_impl->World.removeRigidBody(slot->Body.get());
+        m_impl->RemoveFromWorld(*slot);
         m_impl->DropPairs(body);
     }
 }
@@ -771,9 +1012,13 @@ void PhysicsWorld::SetPose(BodyId body, glm::vec3 position, glm::quat rotation) 
     if (slot == nullptr) {
         return;
     }
-    const btTransform t(ToBt(glm::normalize(rotation)), ToBt(position));
+    const btTransform t = Impl::BodyTransform(*slot, position, rotation);
     slot->Body->setWorldTransform(t);
     slot->Body->setInterpolationWorldTransform(t);
+    if (slot->Kind == BodyKind::STATIC) {
+        m_impl->Refresh(*slot);
+        return;
+    }
     if (slot->Kind == BodyKind::KINEMATIC) {
         slot->Body->setLinearVelocity(btVector3(0, 0, 0));
         slot->Body->setAngularVelocity(btVector3(0, 0, 0));
@@ -789,8 +1034,7 @@ BodyPose PhysicsWorld::GetPose(BodyId body) const {
     if (slot == nullptr) {
         return {};
     }
-    const btTransform& t = slot->Body->getWorldTransform();
-    return BodyPose{ToGlm(t.getOrigin()), ToGlm(t.getRotation())};
+    return BodyPose{ToGlm(Impl::ObjectPosition(*slot)), ToGlm(slot->Body->getWorldTransform().getRotation())};
 }
 
 void PhysicsWorld::MovePosition(BodyId body, glm::vec3 position) {
@@ -800,9 +1044,14 @@ void PhysicsWorld::MovePosition(BodyId body, glm::vec3 position) {
     }
     // Only the world transform changes: the step derives a kinematic body's
     // velocity from the old interpolation transform to this one.
-    slot->Body->getWorldTransform().setOrigin(ToBt(position));
+    btTransform& t = slot->Body->getWorldTransform();
+    t.setOrigin(slot->HasOffset ? ToBt(position) + t.getBasis() * slot->Offset : ToBt(position));
+    if (slot->Kind == BodyKind::STATIC) {
+        m_impl->Refresh(*slot);
+        return;
+    }
     if (slot->Kind == BodyKind::DYNAMIC) {
-        slot->Body->setInterpolationWorldTransform(slot->Body->getWorldTransform());
+        slot->Body->setInterpolationWorldTransform(t);
     }
     slot->Body->activate(true);
 }
@@ -812,7 +1061,19 @@ void PhysicsWorld::MoveRotation(BodyId body, glm::quat rotation) {
     if (slot == nullptr) {
         return;
     }
-    slot->Body->getWorldTransform().setRotation(ToBt(glm::normalize(rotation)));
+    MovePose(body, ToGlm(Impl::ObjectPosition(*slot)), rotation);
+}
+
+void PhysicsWorld::MovePose(BodyId body, glm::vec3 position, glm::quat rotation) {
+    Impl::Slot* slot = m_impl->Find(body);
+    if (slot == nullptr) {
+        return;
+    }
+    slot->Body->setWorldTransform(Impl::BodyTransform(*slot, position, rotation));
+    if (slot->Kind == BodyKind::STATIC) {
+        m_impl->Refresh(*slot);
+        return;
+    }
     if (slot->Kind == BodyKind::DYNAMIC) {
         slot->Body->setInterpolationWorldTransform(slot->Body->getWorldTransform());
         slot->Body->setAngularVelocity(btVector3(0, 0, 0));
@@ -822,19 +1083,21 @@ void PhysicsWorld::MoveRotation(BodyId body, glm::quat rotation) {
 
 void PhysicsWorld::SetLinearVelocity(BodyId body, glm::vec3 velocity) {
     if (Impl::Slot* slot = m_impl->Find(body); slot != nullptr && slot->Kind == BodyKind::DYNAMIC) {
-        slot->Body->setLinearVelocity(ToBt(velocity));
+        Impl::SetOriginVelocity(*slot, ToBt(velocity));
         slot->Body->activate(true);
     }
 }
 
 glm::vec3 PhysicsWorld::GetLinearVelocity(BodyId body) const {
     const Impl::Slot* slot = m_impl->Find(body);
-    return slot != nullptr ? ToGlm(slot->Body->getLinearVelocity()) : glm::vec3(0.0f);
+    return slot != nullptr ? ToGlm(Impl::OriginVelocity(*slot)) : glm::vec3(0.0f);
 }
 
 void PhysicsWorld::SetAngularVelocity(BodyId body, glm::vec3 velocity) {
     if (Impl::Slot* slot = m_impl->Find(body); slot != nullptr && slot->Kind == BodyKind::DYNAMIC) {
+        const btVector3 origin = Impl::OriginVelocity(*slot);
         slot->Body->setAngularVelocity(ToBt(velocity));
+        Impl::SetOriginVelocity(*slot, origin);
         slot->Body->activate(true);
     }
 }
@@ -877,7 +1140,7 @@ bool PhysicsWorld::SetLayer(BodyId body, int layer) {
     }
     slot->Layer = layer;
     if (slot->Enabled) {
-        m_impl->World.removeRigidBody(slot->Body.get());
+        m_impl->RemoveFromWorld(*slot);
         m_impl->AddToWorld(*slot);
     }
     return true;

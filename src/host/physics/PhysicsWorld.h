@@ -57,6 +57,8 @@ public:
     // pushes dynamic bodies on the way; a dynamic body is placed and woken.
     void MovePosition(BodyId body, glm::vec3 position);
     void MoveRotation(BodyId body, glm::quat rotation);
+    // Both moves at once (one lookup, one transform).
+    void MovePose(BodyId body, glm::vec3 position, glm::quat rotation);
 
     void SetLinearVelocity(BodyId body, glm::vec3 velocity);
     [[nodiscard]] glm::vec3 GetLinearVelocity(BodyId body) const;

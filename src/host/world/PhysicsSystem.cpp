@@ -1,6 +1,7 @@
 #include "host/world/PhysicsSystem.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "host/Log.h"
@@ -50,6 +51,24 @@ void PhysicsSystem::Unregister(Collider* c) {
     if (u == 0 || u > m_colliders.size() || m_colliders[u - 1] != c) return;
     m_colliders[u - 1] = nullptr;
     m_freeSlots.push_back(static_cast<uint32_t>(u - 1));
+}
+
+void PhysicsSystem::Track(Collider* c) {
+    if (c->trackIndex >= 0) return;
+    auto& list = c->BodyKind() == physics::BodyKind::STATIC ? m_pendingStatics : m_moving;
+    c->trackIndex = static_cast<int>(list.size());
+    list.push_back(c);
+}
+
+void PhysicsSystem::Untrack(Collider* c) {
+    if (c->trackIndex < 0) return;
+    auto& list = c->BodyKind() == physics::BodyKind::STATIC ? m_pendingStatics : m_moving;
+    const auto at = static_cast<size_t>(c->trackIndex);
+    assert(at < list.size() && list[at] == c && "a collider knows its place in its list");
+    list[at] = list.back();
+    list[at]->trackIndex = c->trackIndex;
+    list.pop_back();
+    c->trackIndex = -1;
 }
 
 Collider* PhysicsSystem::ColliderOf(uint64_t userData) const {
@@ -120,12 +139,15 @@ void PhysicsSystem::GatherStaticTriangles(std::vector<glm::vec3>& vertices, std:
 
 void PhysicsSystem::PhysicsStep(float stepSeconds) {
     // Bodies follow objects that game code moved since the last step.
-    for (Collider* c : m_colliders) {
-        if (c != nullptr) c->SyncToBody();
+    for (Collider* c : m_moving) c->SyncToBody();
+    for (Collider* c : m_pendingStatics) {
+        c->SyncToBody();
+        c->trackIndex = -1;
     }
+    m_pendingStatics.clear();
     m_world->Step(stepSeconds);
-    for (Collider* c : m_colliders) {
-        if (c != nullptr) c->SyncFromBody();
+    for (Collider* c : m_moving) {
+        if (c->BodyKind() == physics::BodyKind::DYNAMIC) c->SyncFromBody();
     }
     const auto events = m_world->Events();
     m_events.assign(events.begin(), events.end());
@@ -228,8 +250,10 @@ bool Collider::MakeBody() {
     d.IsTrigger = isTrigger;
     d.UserData = m_userData;
     m_body = m_system->World().AddBody(d);
+    m_kind = d.Kind;
     lastPosition = d.Position;
     lastRotation = d.Rotation;
+    if (m_body.IsValid()) m_system->Track(this);
     return m_body.IsValid();
 }
 
@@ -244,6 +268,7 @@ void Collider::OnEnable() {
     m_system->World().SetEnabled(m_body, true);
     lastPosition = GetTransform().Position();
     lastRotation = GetTransform().Rotation();
+    m_system->Track(this);
 }
 
 void Collider::OnDisable() {
@@ -253,6 +278,7 @@ void Collider::OnDisable() {
 void Collider::OnDestroyed() {
     if (m_system == nullptr) return;
     if (m_body.IsValid()) m_system->World().RemoveBody(m_body);
+    m_system->Untrack(this);
     m_system->Unregister(this);
     m_body = {};
 }
@@ -263,9 +289,8 @@ void Collider::SyncToBody() {
     const glm::quat q = GetTransform().Rotation();
     if (p == lastPosition && q == lastRotation) return;
     auto& w = m_system->World();
-    if (w.GetKind(m_body) == physics::BodyKind::KINEMATIC) {
-        w.MovePosition(m_body, p);
-        w.MoveRotation(m_body, q);
+    if (m_kind == physics::BodyKind::KINEMATIC) {
+        w.MovePose(m_body, p, q);
     } else {
         w.SetPose(m_body, p, q);
     }
@@ -275,8 +300,8 @@ void Collider::SyncToBody() {
 
 void Collider::SyncFromBody() {
     if (!m_body.IsValid() || !IsActiveAndEnabled()) return;
+    if (m_kind != physics::BodyKind::DYNAMIC) return;
     auto& w = m_system->World();
-    if (w.GetKind(m_body) != physics::BodyKind::DYNAMIC) return;
     const physics::BodyPose pose = w.GetPose(m_body);
     GetTransform().SetPosition(pose.Position);
     GetTransform().SetRotation(pose.Rotation);

@@ -50,6 +50,11 @@ public:
     // Colliders tell the system about themselves.
     void Register(Collider* c);
     void Unregister(Collider* c);
+    // A collider whose body was made (or was enabled again) joins the list the
+    // steps walk: kinematic and dynamic ones for good, static ones until the
+    // next step has placed them.
+    void Track(Collider* c);
+    void Untrack(Collider* c);
     Collider* ColliderOf(uint64_t userData) const;
     // Static colliders as one triangle soup (world space), for the navmesh.
     void GatherStaticTriangles(std::vector<glm::vec3>& vertices, std::vector<uint32_t>& indices) const;
@@ -62,6 +67,9 @@ private:
     std::unique_ptr<physics::PhysicsWorld> m_world;
     std::vector<Collider*> m_colliders;  // slot = user data - 1
     std::vector<uint32_t> m_freeSlots;
+    // Compact lists; a collider knows its place in its list.
+    std::vector<Collider*> m_moving;          // kinematic and dynamic bodies
+    std::vector<Collider*> m_pendingStatics;  // static bodies made or enabled since the last step
     mutable std::vector<physics::RaycastHit> m_scratch;
     std::vector<physics::ContactEvent> m_events;
 };
@@ -69,6 +77,10 @@ private:
 // A collision shape on a scene object. Without a rigid body, a collider
 // marked static is level scenery (and walls off the navigation mesh); any
 // other collider follows its object as a kinematic body.
+// Scenery is placed once: a static collider follows the moves made to its
+// object until the first physics step after its body was made or it was
+// enabled (so a level piece can be turned and parented right after it is
+// instantiated); later moves need a disable and enable to take effect.
 class Collider : public Component {
 public:
     static void Reflect(Fields<Collider>& f);
@@ -86,6 +98,7 @@ public:
     bool carvesNavMesh = true;
 
     physics::BodyId Body() const { return m_body; }
+    physics::BodyKind BodyKind() const { return m_kind; }
     uint64_t UserData() const { return m_userData; }
     Rigidbody* AttachedRigidbody() const { return m_rigidbody; }
 
@@ -97,9 +110,11 @@ public:
     void Detach() {
         m_system = nullptr;
         m_body = {};
+        trackIndex = -1;
     }
     glm::vec3 lastPosition{0.0f};
     glm::quat lastRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    int trackIndex = -1;  // place in the system's list for the body's kind, -1 when in none
 
 protected:
     void OnCreate() override;
@@ -111,6 +126,7 @@ private:
     bool MakeBody();
     PhysicsSystem* m_system = nullptr;
     physics::BodyId m_body;
+    physics::BodyKind m_kind = physics::BodyKind::STATIC;
     uint64_t m_userData = 0;
     Rigidbody* m_rigidbody = nullptr;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "host/physics/PhysicsWorld.h"
@@ -357,6 +358,217 @@ TEST(PhysicsWorldRay, EveryShapeKindReportsItsSurface) {
     // A ray starting inside a body does not report that body.
     world.SetEnabled(ids[1], true);
     EXPECT_FALSE(world.Raycast({0, 1, -10}, {0, 1, 0}, 5.0f, LayerMask::All()));
+}
+
+}  // namespace
+}  // namespace bt::physics
+
+namespace bt::physics {
+namespace {
+
+// Static bodies keep the bounds they got when placed (steps never refresh
+// them), so every way of moving one must hand the new bounds to the queries.
+TEST(PhysicsWorldStatic, MovedStaticBodyIsFoundAtItsNewPlaceOnly) {
+    const struct {
+        const char* What;
+        void (*Move)(PhysicsWorld&, BodyId, glm::vec3);
+    } moves[] = {
+        {"SetPose", [](PhysicsWorld& w, BodyId b, glm::vec3 p) { w.SetPose(b, p, glm::quat(1, 0, 0, 0)); }},
+        {"MovePosition", [](PhysicsWorld& w, BodyId b, glm::vec3 p) { w.MovePosition(b, p); }},
+        {"MovePose", [](PhysicsWorld& w, BodyId b, glm::vec3 p) { w.MovePose(b, p, glm::quat(1, 0, 0, 0)); }},
+    };
+    for (const auto& m : moves) {
+        PhysicsWorld world(PhysicsLayers{}, glm::vec3(0.0f));
+        const BodyId wall = world.AddBody(StaticBox({5, 1, 0}, {0.5f, 1, 1}, "Obstruction", 1));
+        for (int i = 0; i < 5; ++i) {
+            world.Step(DT);  // long settled in the broadphase
+        }
+        m.Move(world, wall, {0, 1, 8});
+        for (int steps = 0; steps < 2; ++steps) {
+            EXPECT_FALSE(world.Raycast({0, 1, 0}, {1, 0, 0}, 20.0f, LayerMask::All()))
+                << m.What << " old place";
+            const auto hit = world.Raycast({0, 1, 0}, {0, 0, 1}, 20.0f, LayerMask::All());
+            ASSERT_TRUE(hit) << m.What << " new place";
+            EXPECT_EQ(hit->Body, wall) << m.What;
+            EXPECT_NEAR(hit->Distance, 7.0f, 0.02f) << m.What;
+            std::array<BodyId, 4> found{};
+            EXPECT_EQ(world.OverlapSphere({0, 1, 8}, 0.5f, LayerMask::All(), found), 1u) << m.What;
+            EXPECT_EQ(world.OverlapSphere({5, 1, 0}, 0.5f, LayerMask::All(), found), 0u) << m.What;
+            world.Step(DT);
+        }
+        EXPECT_NEAR(world.GetPose(wall).Position.z, 8.0f, 1e-5f) << m.What;
+    }
+}
+
+// A kinematic capsule walks in and out of a trigger, turns back while its
+// broadphase leaf (larger than the capsule and stretched ahead of it) still
+// overlaps the trigger, and jumps far and back. Every step the events must
+// follow the shapes themselves, and rays must meet the capsule where it is.
+TEST(PhysicsWorldEvents, KinematicCapsuleEventsAndRaysFollowItsShape) {
+    PhysicsWorld world(PhysicsLayers{}, glm::vec3(0.0f));
+    BodyDesc zone = StaticBox({0, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, "Pickup", 1);
+    zone.IsTrigger = true;
+    const BodyId trigger = world.AddBody(zone);
+    BodyDesc walkerDesc;
+    walkerDesc.Kind = BodyKind::KINEMATIC;
+    walkerDesc.Shape = ShapeDesc::Capsule(0.4f, 1.8f, glm::vec3(0, 0.9f, 0));
+    walkerDesc.Position = {-3.05f, 0, 0};
+    walkerDesc.Layer = Layer("Player");
+    const BodyId walker = world.AddBody(walkerDesc);
+    constexpr float TOUCH = 0.9f;  // capsule radius plus the box's half width
+
+    // (where to, in how many steps), walked at an even pace from the last place.
+    const struct {
+        float X;
+        int Steps;
+    } legs[] = {
+        {-0.45f, 26},  // in at 0.1 m a step
+        {-0.45f, 3},   // stand inside
+        {-1.15f, 7},   // back out, just clear of the box
+        {-1.15f, 3},   // stand outside, leaf still over the trigger
+        {-0.75f, 4},   // in again
+        {6.0f, 1},     // one long jump out
+        {0.05f, 1},    // and straight back in
+        {-4.0f, 40},   // slowly away
+    };
+    float x = walkerDesc.Position.x;
+    bool inside = false;
+    int enters = 0;
+    int step = 0;
+    for (const auto& leg : legs) {
+        const float from = x;
+        for (int i = 1; i <= leg.Steps; ++i, ++step) {
+            x = from + (leg.X - from) * static_cast<float>(i) / static_cast<float>(leg.Steps);
+            ASSERT_GT(std::abs(std::abs(x) - TOUCH), 0.03f)
+                << "path too close to the touching point at step " << step;
+            world.MovePosition(walker, {x, 0, 0});
+            world.Step(DT);
+            const bool now = std::abs(x) < TOUCH;
+            EXPECT_EQ(CountEvents(world, trigger, walker, ContactPhase::ENTER), now && !inside ? 1 : 0)
+                << "step " << step << " x " << x;
+            EXPECT_EQ(CountEvents(world, trigger, walker, ContactPhase::EXIT), !now && inside ? 1 : 0)
+                << "step " << step << " x " << x;
+            enters += CountEvents(world, trigger, walker, ContactPhase::ENTER);
+            inside = now;
+
+            // Through the capsule's axis, and a little beside its surface.
+            const auto hit = world.Raycast({x, 1, -5}, {0, 0, 1}, 10.0f, Mask({"Player"}));
+            ASSERT_TRUE(hit) << "step " << step;
+            EXPECT_EQ(hit->Body, walker);
+            EXPECT_NEAR(hit->Distance, 4.6f, 0.02f) << "step " << step;
+            EXPECT_FALSE(world.Raycast({x + 0.5f, 1, -5}, {0, 0, 1}, 10.0f, Mask({"Player"})))
+                << "step " << step;
+            std::array<BodyId, 4> found{};
+            EXPECT_EQ(world.OverlapSphere({x, 1, 0.5f}, 0.15f, Mask({"Player"}), found), 1u)
+                << "step " << step;
+            EXPECT_EQ(world.OverlapSphere({x, 1, 0.65f}, 0.15f, Mask({"Player"}), found), 0u)
+                << "step " << step;
+        }
+    }
+    EXPECT_EQ(enters, 3);
+    EXPECT_FALSE(inside);
+}
+
+// The centre offset lives in the body's own frame: turning the body swings
+// the shape round the object's origin, and poses read back are the object's.
+TEST(PhysicsWorldBodies, CentreOffsetShapesTurnRoundTheObjectOrigin) {
+    const glm::vec3 up(0, 1.5f, 0);
+    const struct {
+        const char* What;
+        ShapeDesc Shape;
+        BodyKind Kind;
+    } cases[] = {
+        {"kinematic box", ShapeDesc::Box({0.5f, 0.5f, 0.5f}, up), BodyKind::KINEMATIC},
+        {"kinematic sphere", ShapeDesc::Sphere(0.5f, up), BodyKind::KINEMATIC},
+        {"kinematic capsule", ShapeDesc::Capsule(0.5f, 2.0f, up), BodyKind::KINEMATIC},
+        {"static capsule", ShapeDesc::Capsule(0.5f, 2.0f, up), BodyKind::STATIC},
+        {"dynamic sphere", ShapeDesc::Sphere(0.5f, up), BodyKind::DYNAMIC},
+    };
+    // Object at (2, 0, 0), turned 90 degrees about +Z: its +Y points to -X.
+    const glm::vec3 at(2, 0, 0);
+    const glm::quat turn = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1));
+    for (const auto& c : cases) {
+        PhysicsWorld world(PhysicsLayers{}, glm::vec3(0.0f));
+        BodyDesc d;
+        d.Kind = c.Kind;
+        d.Shape = c.Shape;
+        d.FreezeRotation = true;
+        const BodyId body = world.AddBody(d);
+        ASSERT_TRUE(body.IsValid()) << c.What;
+        // Upright at the origin first: the shape sits above the origin.
+        world.Step(DT);
+        auto hit = world.Raycast({0, 1.5f, -5}, {0, 0, 1}, 10.0f, LayerMask::All());
+        ASSERT_TRUE(hit) << c.What;
+        EXPECT_NEAR(hit->Distance, 4.5f, 0.02f) << c.What;
+        EXPECT_FALSE(world.Raycast({0, 0, -5}, {0, 0, 1}, 10.0f, LayerMask::All())) << c.What;
+
+        if (c.Kind == BodyKind::KINEMATIC) {
+            world.MovePosition(body, at);
+            world.MoveRotation(body, turn);
+        } else {
+            world.SetPose(body, at, turn);
+        }
+        world.Step(DT);
+        const BodyPose pose = world.GetPose(body);
+        EXPECT_NEAR(glm::length(pose.Position - at), 0.0f, 1e-4f) << c.What;
+        EXPECT_NEAR(std::abs(glm::dot(pose.Rotation, turn)), 1.0f, 1e-5f) << c.What;
+        hit = world.Raycast({0.5f, 0, -5}, {0, 0, 1}, 10.0f, LayerMask::All());
+        ASSERT_TRUE(hit) << c.What;
+        EXPECT_EQ(hit->Body, body) << c.What;
+        EXPECT_NEAR(hit->Distance, 4.5f, 0.02f) << c.What;
+        EXPECT_NEAR(hit->Normal.z, -1.0f, 1e-3f) << c.What;
+        EXPECT_FALSE(world.Raycast({2, 1.5f, -5}, {0, 0, 1}, 10.0f, LayerMask::All()))
+            << c.What << " old place";
+        EXPECT_FALSE(world.Raycast({0, 1.5f, -5}, {0, 0, 1}, 10.0f, LayerMask::All()))
+            << c.What << " unturned";
+    }
+}
+
+// A kinematic body's velocities come from the motion of its object between
+// steps; they are what it pushes dynamic bodies with.
+TEST(PhysicsWorldBodies, KinematicVelocitiesComeFromTheObjectsMotion) {
+    const glm::vec3 x(1, 0, 0);
+    const glm::vec3 y(0, 1, 0);
+    const struct {
+        const char* What;
+        glm::vec3 Move;
+        glm::vec3 Axis;
+        float Degrees;          // turn made during the step
+        float ExpectedDegrees;  // signed, the shorter way round
+    } cases[] = {
+        {"slide", {0.1f, 0, -0.04f}, y, 0.0f, 0.0f},
+        {"small turn", {0, 0, 0}, y, 2.0f, 2.0f},
+        {"eleven degrees", {0, 0, 0}, y, 11.0f, 11.0f},
+        {"twenty degrees", {0, 0, 0}, y, 20.0f, 20.0f},
+        {"wide turn about x", {0, 0, 0}, x, 150.0f, 150.0f},
+        {"past half a turn", {0, 0, 0}, y, 200.0f, -160.0f},
+        {"slide and turn", {0.05f, 0, 0.05f}, y, -5.0f, -5.0f},
+    };
+    for (const auto& c : cases) {
+        PhysicsWorld world(PhysicsLayers{}, glm::vec3(0.0f));
+        BodyDesc d;
+        d.Kind = BodyKind::KINEMATIC;
+        d.Shape = ShapeDesc::Capsule(0.4f, 1.8f, glm::vec3(0, 0.9f, 0));
+        d.Position = {1, 0, 1};
+        const BodyId body = world.AddBody(d);
+        world.Step(DT);
+        world.MovePosition(body, d.Position + c.Move);
+        world.MoveRotation(body, glm::angleAxis(glm::radians(c.Degrees), c.Axis));
+        world.Step(DT);
+        const glm::vec3 expectedAngular = c.Axis * (glm::radians(c.ExpectedDegrees) / DT);
+        const glm::vec3 angular = world.GetAngularVelocity(body);
+        EXPECT_NEAR(glm::length(angular - expectedAngular), 0.0f,
+                    1e-3f * (1.0f + glm::length(expectedAngular)))
+            << c.What;
+        if (c.Axis == y) {
+            // The origin stays on the turning axis: only the slide moves it.
+            EXPECT_NEAR(glm::length(world.GetLinearVelocity(body) - c.Move / DT), 0.0f, 1e-2f) << c.What;
+        }
+        // Standing still on the next step brings both back to zero.
+        world.Step(DT);
+        EXPECT_NEAR(glm::length(world.GetAngularVelocity(body)), 0.0f, 1e-4f) << c.What;
+        EXPECT_NEAR(glm::length(world.GetLinearVelocity(body)), 0.0f, 1e-4f) << c.What;
+    }
 }
 
 }  // namespace
