@@ -29,14 +29,15 @@ constexpr float SLIDE_TARGET_DISTANCE = 3.0f;
 constexpr float SLIDE_TOLERANCE = 0.05f;
 // Steering corners are string-pulled again after this many updates, or at
 // once when the agent enters another polygon or its corridor changes.
-constexpr std::uint8_t CORNER_REFRESH_UPDATES = 3;
+constexpr std::uint8_t CORNER_REFRESH_UPDATES = 1;
 // Each corridor is re-searched locally for shortcuts about this often; one
 // agent per update at most.
 constexpr float TOPOLOGY_SECONDS = 0.5f;
 constexpr int COLLISION_ITERATIONS = 4;
 constexpr float COLLISION_RESOLVE_FACTOR = 0.7f;
-constexpr float GRID_CELL = 1.25f;  // m
-constexpr int GRID_BUCKETS = 4096; // power of two
+constexpr float GRID_CELL = 1.25f;   // m, at least
+constexpr int GRID_MAX_CELLS = 1 << 18;
+constexpr float GRID_MARGIN = 4.0f;   // m round the mesh; agents beyond share the border cells
 // Without velocity sampling only touching neighbours matter (separation), so
 // a horde looks up a much smaller neighbourhood.
 constexpr float QUERY_RANGE_PLAIN = 2.5f;      // radii
@@ -48,14 +49,6 @@ glm::vec3 ToGlm(const float* v) {
     return {v[0], v[1], v[2]};
 }
 
-int CellOf(float v) {
-    return static_cast<int>(std::floor(v / GRID_CELL));
-}
-
-std::uint32_t Bucket(int cx, int cz) {
-    const auto h = (static_cast<std::uint32_t>(cx) * 73856093u) ^ (static_cast<std::uint32_t>(cz) * 19349663u);
-    return h & static_cast<std::uint32_t>(GRID_BUCKETS - 1);
-}
 
 }  // namespace
 
@@ -65,7 +58,6 @@ struct NavCrowd::Agent {
     float vel[3] = {0, 0, 0};
     float dvel[3] = {0, 0, 0};
     float nvel[3] = {0, 0, 0};
-    float disp[3] = {0, 0, 0};
     float radius = 0.5f;
     float height = 2.0f;
     float maxAcceleration = 8.0f;
@@ -75,7 +67,7 @@ struct NavCrowd::Agent {
     float desiredSpeed = 0.0f;
     float stoppingDistance = 0.0f;
     float topologyTime = 0.0f;
-    int neighbours[MAX_NEIGHBOURS] = {};
+    int neighbours[MAX_NEIGHBOURS] = {};  // grid item indices of this update
     float neighbourDistSqr[MAX_NEIGHBOURS] = {};
     int neighbourCount = 0;
     int cornerCount = 0;
@@ -99,16 +91,36 @@ struct NavCrowd::Agent {
     glm::vec3 requested{0.0f};  // the point last asked for, before snapping
 };
 
-// Agents bucketed by grid cell: counts, then starts, then items, each update.
+// Agents sorted by cell of a grid over the mesh, rebuilt each update with a
+// counting pass: cell c holds items [start[c], start[c + 1]), and a row of
+// cells is one run of items.
 struct NavCrowd::Grid {
     struct Item {
         int agent;
-        int cx, cz;
-        float x, y, z, height;  // copied, so the search reads one array
+        // Copied, so the neighbour search and the push-apart read one array.
+        float x, y, z, height, radius;
+        float dx, dz;  // this round's push
     };
-    std::vector<int> start = std::vector<int>(GRID_BUCKETS + 1, 0);  // bucket b: [start[b], start[b + 1])
-    std::vector<int> cursor = std::vector<int>(GRID_BUCKETS, 0);
+    float originX = 0.0f, originZ = 0.0f, cell = GRID_CELL;
+    int width = 1, depth = 1;
+    std::vector<int> start;
+    std::vector<int> cursor;
     std::vector<Item> items;
+
+    void Cover(const NavBounds& b) {
+        originX = b.Min.x - GRID_MARGIN;
+        originZ = b.Min.z - GRID_MARGIN;
+        const float sx = b.Max.x - b.Min.x + 2.0f * GRID_MARGIN;
+        const float sz = b.Max.z - b.Min.z + 2.0f * GRID_MARGIN;
+        cell = GRID_CELL;
+        while ((sx / cell + 1.0f) * (sz / cell + 1.0f) > static_cast<float>(GRID_MAX_CELLS)) cell *= 2.0f;
+        width = std::max(1, static_cast<int>(std::ceil(sx / cell)));
+        depth = std::max(1, static_cast<int>(std::ceil(sz / cell)));
+        start.assign(static_cast<std::size_t>(width * depth) + 1, 0);
+        cursor.assign(static_cast<std::size_t>(width * depth), 0);
+    }
+    int Column(float x) const { return std::clamp(static_cast<int>(std::floor((x - originX) / cell)), 0, width - 1); }
+    int Row(float z) const { return std::clamp(static_cast<int>(std::floor((z - originZ) / cell)), 0, depth - 1); }
 };
 
 NavCrowd::NavCrowd(const NavMesh& mesh, int maxAgents) : m_mesh(mesh) {
@@ -140,6 +152,7 @@ NavCrowd::NavCrowd(const NavMesh& mesh, int maxAgents) : m_mesh(mesh) {
         return;
     }
     m_grid = std::make_unique<Grid>();
+    m_grid->Cover(mesh.Bounds());
     m_grid->items.resize(static_cast<std::size_t>(m_maxAgents));
     m_active.reserve(static_cast<std::size_t>(m_maxAgents));
     m_requests.reserve(static_cast<std::size_t>(m_maxAgents) * 2);
@@ -370,7 +383,6 @@ bool NavCrowd::Warp(NavAgentId agent, glm::vec3 position) {
     Boundary(*a).reset();
     a->neighbourCount = 0;
     dtVset(a->vel, 0, 0, 0);
-    dtVset(a->disp, 0, 0, 0);
     dtVcopy(a->pos, nearest);
     a->hasDestination = false;
     a->arrived = false;
@@ -548,51 +560,50 @@ void NavCrowd::FindNeighbours() {
     std::fill(g.start.begin(), g.start.end(), 0);
     for (int id : m_active) {
         const Agent& a = m_agents[static_cast<std::size_t>(id)];
-        ++g.start[Bucket(CellOf(a.pos[0]), CellOf(a.pos[2])) + 1];
+        ++g.start[static_cast<std::size_t>(g.Row(a.pos[2]) * g.width + g.Column(a.pos[0])) + 1];
     }
-    for (std::size_t b = 0; b < GRID_BUCKETS; ++b) {
-        g.start[b + 1] += g.start[b];
-        g.cursor[b] = g.start[b];
+    const std::size_t cells = g.cursor.size();
+    for (std::size_t c = 0; c < cells; ++c) {
+        g.start[c + 1] += g.start[c];
+        g.cursor[c] = g.start[c];
     }
     for (int id : m_active) {
         const Agent& a = m_agents[static_cast<std::size_t>(id)];
-        const int cx = CellOf(a.pos[0]);
-        const int cz = CellOf(a.pos[2]);
-        g.items[static_cast<std::size_t>(g.cursor[Bucket(cx, cz)]++)] =
-            Grid::Item{id, cx, cz, a.pos[0], a.pos[1], a.pos[2], a.height};
+        const auto c = static_cast<std::size_t>(g.Row(a.pos[2]) * g.width + g.Column(a.pos[0]));
+        g.items[static_cast<std::size_t>(g.cursor[c]++)] =
+            Grid::Item{id, a.pos[0], a.pos[1], a.pos[2], a.height, a.radius, 0.0f, 0.0f};
     }
-    // The nearest few within each agent's range, nearest first.
-    for (int id : m_active) {
-        Agent& a = m_agents[static_cast<std::size_t>(id)];
+    // The nearest few within each agent's range, nearest first. Walking the
+    // agents cell by cell keeps the cells searched in the cache.
+    const int count = static_cast<int>(m_active.size());
+    for (int self = 0; self < count; ++self) {
+        const Grid::Item& me = g.items[static_cast<std::size_t>(self)];
+        Agent& a = m_agents[static_cast<std::size_t>(me.agent)];
         a.neighbourCount = 0;
         const float r = a.queryRange;
         const float rangeSqr = r * r;
-        const int x0 = CellOf(a.pos[0] - r), x1 = CellOf(a.pos[0] + r);
-        const int z0 = CellOf(a.pos[2] - r), z1 = CellOf(a.pos[2] + r);
-        for (int cz = z0; cz <= z1; ++cz) {
-            for (int cx = x0; cx <= x1; ++cx) {
-                const std::uint32_t b = Bucket(cx, cz);
-                for (int k = g.start[b]; k < g.start[b + 1]; ++k) {
-                    const Grid::Item& item = g.items[static_cast<std::size_t>(k)];
-                    // Another cell sharing the bucket is not this one.
-                    if (item.cx != cx || item.cz != cz || item.agent == id) continue;
-                    if (std::abs(a.pos[1] - item.y) >= (a.height + item.height) * 0.5f) continue;
-                    const float dx = a.pos[0] - item.x;
-                    const float dz = a.pos[2] - item.z;
-                    const float d2 = dx * dx + dz * dz;
-                    if (d2 > rangeSqr) continue;
-                    int at = a.neighbourCount;
-                    if (at == MAX_NEIGHBOURS && d2 >= a.neighbourDistSqr[MAX_NEIGHBOURS - 1]) continue;
-                    if (at == MAX_NEIGHBOURS) --at;
-                    while (at > 0 && a.neighbourDistSqr[at - 1] > d2) {
-                        a.neighbours[at] = a.neighbours[at - 1];
-                        a.neighbourDistSqr[at] = a.neighbourDistSqr[at - 1];
-                        --at;
-                    }
-                    a.neighbours[at] = item.agent;
-                    a.neighbourDistSqr[at] = d2;
-                    a.neighbourCount = std::min(a.neighbourCount + 1, MAX_NEIGHBOURS);
+        const int x0 = g.Column(me.x - r), x1 = g.Column(me.x + r);
+        const int z0 = g.Row(me.z - r), z1 = g.Row(me.z + r);
+        for (int row = z0; row <= z1; ++row) {
+            const int end = g.start[static_cast<std::size_t>(row * g.width + x1) + 1];
+            for (int k = g.start[static_cast<std::size_t>(row * g.width + x0)]; k < end; ++k) {
+                const Grid::Item& item = g.items[static_cast<std::size_t>(k)];
+                const float dx = me.x - item.x;
+                const float dz = me.z - item.z;
+                const float d2 = dx * dx + dz * dz;
+                if (d2 > rangeSqr || k == self) continue;
+                if (std::abs(me.y - item.y) >= (me.height + item.height) * 0.5f) continue;
+                int at = a.neighbourCount;
+                if (at == MAX_NEIGHBOURS && d2 >= a.neighbourDistSqr[MAX_NEIGHBOURS - 1]) continue;
+                if (at == MAX_NEIGHBOURS) --at;
+                while (at > 0 && a.neighbourDistSqr[at - 1] > d2) {
+                    a.neighbours[at] = a.neighbours[at - 1];
+                    a.neighbourDistSqr[at] = a.neighbourDistSqr[at - 1];
+                    --at;
                 }
+                a.neighbours[at] = k;
+                a.neighbourDistSqr[at] = d2;
+                a.neighbourCount = std::min(a.neighbourCount + 1, MAX_NEIGHBOURS);
             }
         }
     }
@@ -654,10 +665,8 @@ void NavCrowd::Steer(Agent& a) {
         float push[3] = {0, 0, 0};
         float w = 0.0f;
         for (int j = 0; j < a.neighbourCount; ++j) {
-            const Agent& n = m_agents[static_cast<std::size_t>(a.neighbours[j])];
-            float diff[3];
-            dtVsub(diff, a.pos, n.pos);
-            diff[1] = 0;
+            const Grid::Item& n = m_grid->items[static_cast<std::size_t>(a.neighbours[j])];
+            float diff[3] = {a.pos[0] - n.x, 0.0f, a.pos[2] - n.z};
             const float d2 = dtVlenSqr(diff);
             if (d2 < 0.00001f || d2 > a.queryRange * a.queryRange) continue;
             const float d = std::sqrt(d2);
@@ -688,7 +697,7 @@ void NavCrowd::PlanVelocity(Agent& a) {
     }
     m_avoidance->reset();
     for (int j = 0; j < a.neighbourCount; ++j) {
-        const Agent& n = m_agents[static_cast<std::size_t>(a.neighbours[j])];
+        const Agent& n = m_agents[static_cast<std::size_t>(m_grid->items[static_cast<std::size_t>(a.neighbours[j])].agent)];
         m_avoidance->addCircle(n.pos, n.radius, n.vel, n.dvel);
     }
     for (int j = 0; j < Boundary(a).getSegmentCount(); ++j) {
@@ -716,43 +725,59 @@ void NavCrowd::PlanVelocity(Agent& a) {
 }
 
 void NavCrowd::ResolveCollisions() {
-    // Overlapping neighbours push each other apart, a share each, in a few rounds.
+    // Overlapping neighbours push each other apart, a share each, in a few
+    // rounds, on the grid's copies of the positions.
+    std::vector<Grid::Item>& items = m_grid->items;
+    const std::size_t count = m_active.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const Agent& a = m_agents[static_cast<std::size_t>(items[k].agent)];
+        items[k].x = a.pos[0];
+        items[k].z = a.pos[2];
+    }
     for (int iter = 0; iter < COLLISION_ITERATIONS; ++iter) {
-        for (int id : m_active) {
-            Agent& a = m_agents[static_cast<std::size_t>(id)];
-            dtVset(a.disp, 0, 0, 0);
+        for (std::size_t k = 0; k < count; ++k) {
+            Grid::Item& me = items[k];
+            const Agent& a = m_agents[static_cast<std::size_t>(me.agent)];
+            float px = 0.0f, pz = 0.0f;
             float w = 0.0f;
             for (int j = 0; j < a.neighbourCount; ++j) {
-                const int nid = a.neighbours[j];
-                const Agent& n = m_agents[static_cast<std::size_t>(nid)];
-                float diff[3];
-                dtVsub(diff, a.pos, n.pos);
-                diff[1] = 0;
-                const float reach = a.radius + n.radius;
-                const float d2 = dtVlenSqr(diff);
+                const Grid::Item& n = items[static_cast<std::size_t>(a.neighbours[j])];
+                float dx = me.x - n.x;
+                float dz = me.z - n.z;
+                const float reach = me.radius + n.radius;
+                const float d2 = dx * dx + dz * dz;
                 if (d2 > reach * reach) continue;
                 const float d = std::sqrt(d2);
                 float pen;
                 if (d < 0.0001f) {
                     // On top of each other: part sideways, opposite ways.
-                    if (id > nid) {
-                        dtVset(diff, -a.dvel[2], 0, a.dvel[0]);
-                    } else {
-                        dtVset(diff, a.dvel[2], 0, -a.dvel[0]);
-                    }
+                    const float side = me.agent > n.agent ? 1.0f : -1.0f;
+                    dx = -a.dvel[2] * side;
+                    dz = a.dvel[0] * side;
                     pen = 0.01f;
                 } else {
                     pen = (1.0f / d) * ((reach - d) * 0.5f) * COLLISION_RESOLVE_FACTOR;
                 }
-                dtVmad(a.disp, a.disp, diff, pen);
+                px += dx * pen;
+                pz += dz * pen;
                 w += 1.0f;
             }
-            if (w > 0.0001f) dtVscale(a.disp, a.disp, 1.0f / w);
+            if (w > 0.0001f) {
+                px /= w;
+                pz /= w;
+            }
+            me.dx = px;
+            me.dz = pz;
         }
-        for (int id : m_active) {
-            Agent& a = m_agents[static_cast<std::size_t>(id)];
-            dtVadd(a.pos, a.pos, a.disp);
+        for (std::size_t k = 0; k < count; ++k) {
+            items[k].x += items[k].dx;
+            items[k].z += items[k].dz;
         }
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        Agent& a = m_agents[static_cast<std::size_t>(items[k].agent)];
+        a.pos[0] = items[k].x;
+        a.pos[2] = items[k].z;
     }
 }
 
