@@ -42,6 +42,7 @@ void EnemyMovement::OnCreate() {
     m_transform = &GetTransform();
     m_enemyHealth = GetComponent<EnemyHealth>();
     m_audio = GetComponent<AudioSource>();
+    m_time = &GetScene().GetEngine().Time();
 }
 
 void EnemyMovement::OnFirstFrame() {
@@ -160,17 +161,18 @@ void EnemyMovement::OnFrame() {
 
 void EnemyMovement::OnAnimatorMoved() {
     if (m_anim == nullptr) return;
-    const float dt = GetScene().GetEngine().Time().DeltaTime();
+    const float dt = m_time->DeltaTime();
     const glm::vec3 delta = m_anim->DeltaPosition();
     if (m_navMeshAgent != nullptr && dt > 0.0f) m_navMeshAgent->SetSpeed(glm::length(delta) / dt * m_movementMultiplier);
-    m_transform->SetRotation(m_transform->Rotation() * m_anim->DeltaRotation());
+    const glm::quat turn = m_anim->DeltaRotation();
+    if (turn != glm::quat(1.0f, 0.0f, 0.0f, 0.0f)) m_transform->SetRotation(m_transform->Rotation() * turn);
     HandleIdleSounds();
 }
 
 void EnemyMovement::HandleIdleSounds() {
     if (m_AIstate == AI_STATE::ATTACK) return;
     if (m_enemyHealth != nullptr && m_enemyHealth->m_IsDead) return;
-    m_currentIdleSoundTimer += GetScene().GetEngine().Time().DeltaTime();
+    m_currentIdleSoundTimer += m_time->DeltaTime();
     if (m_currentIdleSoundTimer <= m_timeToIdleSound) return;
     Random& rng = GetScene().GetEngine().Rng();
     if (!m_IdleClips.empty() && m_audio != nullptr) {

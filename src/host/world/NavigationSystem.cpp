@@ -217,13 +217,22 @@ void NavMeshAgent::AfterCrowdUpdate(float dt) {
     if (updateRotation) {
         const glm::vec3 v = m_crowd->Velocity(m_agent);
         const glm::vec3 flat(v.x, 0.0f, v.z);
-        if (glm::dot(flat, flat) > 1e-4f) {
-            const glm::quat want = glm::quatLookAtLH(glm::normalize(flat), glm::vec3(0, 1, 0));
+        const float len2 = glm::dot(flat, flat);
+        if (len2 > 1e-4f) {
+            // Facing the way it walks: a turn about the vertical by the
+            // heading's angle, from its half-angle cosine and sine.
+            const glm::vec3 d = flat / std::sqrt(len2);
+            const float c = std::sqrt(std::max(0.0f, (1.0f + d.z) * 0.5f));
+            const float sn = std::copysign(std::sqrt(std::max(0.0f, (1.0f - d.z) * 0.5f)), d.x);
+            const glm::quat want(c, 0.0f, sn, 0.0f);
             const glm::quat have = GetTransform().Rotation();
-            const float angle = glm::degrees(glm::angle(glm::inverse(have) * want));
-            const float maxStep = angularSpeed * dt;
-            const float t = angle <= maxStep || angle < 1e-3f ? 1.0f : maxStep / angle;
-            GetTransform().SetRotation(glm::slerp(have, want, t));
+            const float angle = 2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(have, want))));  // radians
+            const float maxStep = glm::radians(angularSpeed) * dt;
+            if (angle <= maxStep || angle < 1e-5f) {
+                GetTransform().SetRotation(want);
+            } else {
+                GetTransform().SetRotation(glm::slerp(have, want, maxStep / angle));
+            }
         }
     }
 }
