@@ -10,6 +10,12 @@
 
 namespace bt {
 
+namespace {
+// Routines that finished or were stopped, ever: Compact has work only when it moved.
+uint64_t g_routinesEnded = 0;
+}  // namespace
+
+
 bool RoutineHandle::IsDone() const { return m_state && m_state->finished; }
 bool RoutineHandle::IsRunning() const { return m_state && !m_state->finished && !m_state->stopped; }
 
@@ -59,6 +65,7 @@ Routine::WaitAwaiter Routine::promise_type::await_transform(const RoutineHandle&
 void Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
     RoutineState& s = *h.promise().state;
     s.finished = true;
+    ++g_routinesEnded;
     s.wait = RoutineWait::NONE;
     // Wake whoever waits for this routine, in the same frame.
     std::vector<RoutineState*> waiters;
@@ -126,6 +133,7 @@ void RoutineScheduler::Stop(const std::shared_ptr<RoutineState>& s) {
 void RoutineScheduler::StopState(RoutineState& s) {
     if (s.finished || s.stopped) return;
     s.stopped = true;
+    ++g_routinesEnded;
     if (s.awaited) {
         auto& ws = s.awaited->waiters;
         ws.erase(std::remove(ws.begin(), ws.end(), &s), ws.end());
@@ -186,6 +194,7 @@ void RoutineScheduler::Tick() {
     for (size_t i = 0; i < m; ++i) {
         if (m_invocations[i].cancelled || m_invocations[i].due > m_gameTime) continue;
         m_invocations[i].cancelled = true;
+        m_invocationsEnded = true;
         if (!m_invocations[i].ownerHandle) continue;
         auto call = std::move(m_invocations[i].call);
         call();
@@ -195,6 +204,9 @@ void RoutineScheduler::Tick() {
 }
 
 void RoutineScheduler::Compact() {
+    if (g_routinesEnded == m_endedAtCompact && !m_invocationsEnded) return;
+    m_endedAtCompact = g_routinesEnded;
+    m_invocationsEnded = false;
     std::erase_if(m_routines, [](const std::shared_ptr<RoutineState>& s) {
         if ((s->finished || s->stopped) && s->running == 0) {
             if (Component* owner = s->owner) {
@@ -221,7 +233,10 @@ void RoutineScheduler::Schedule(Component* owner, std::string name, float second
 
 void RoutineScheduler::CancelAll(const Component* owner) {
     for (auto& inv : m_invocations) {
-        if (inv.owner == owner) inv.cancelled = true;
+        if (inv.owner == owner) {
+            inv.cancelled = true;
+            m_invocationsEnded = true;
+        }
     }
 }
 

@@ -175,6 +175,8 @@ private:
     double m_gameTime = 0.0;
     double m_realTime = 0.0;
     bool m_ticking = false;
+    uint64_t m_endedAtCompact = ~uint64_t{0};
+    bool m_invocationsEnded = false;
 };
 
 }  // namespace bt
