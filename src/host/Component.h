@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/ComponentArena.h"
 #include "host/Handle.h"
 #include "host/Routine.h"
 
@@ -23,6 +24,9 @@ class Component : public Object {
 public:
     Component() = default;
     ~Component() override = default;
+    // Components of one size share slabs (see ComponentArena).
+    static void* operator new(std::size_t size) { return ComponentArena::Allocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { ComponentArena::Release(p, size); }
 
     SceneObject* Owner() const { return m_owner; }
     Transform& GetTransform() const;

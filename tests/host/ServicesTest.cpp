@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "TestEngine.h"
+#include "host/ComponentArena.h"
 #include "host/FileSystem.h"
 #include "host/Preferences.h"
 #include "host/Random.h"
@@ -155,6 +156,36 @@ TEST(AudioTest, TheSilentDeviceStillEndsClipsOnTime) {
     src->Play();
     e.Frames(30);
     EXPECT_TRUE(src->IsPlaying());
+}
+
+TEST(SlabPoolTest, BlocksOfOneSizeLieTogetherAndFreedOnesComeBackFirst) {
+    SlabPool pool;
+    constexpr std::size_t size = 200;  // rounds up to 208
+    const std::size_t block = (size + SlabPool::GRAIN - 1) / SlabPool::GRAIN * SlabPool::GRAIN;
+    std::vector<char*> run;
+    for (int i = 0; i < 8; ++i) run.push_back(static_cast<char*>(pool.Allocate(size)));
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(run[i]) % SlabPool::GRAIN, 0u);
+        if (i > 0) {
+            EXPECT_EQ(run[i] - run[i - 1], static_cast<std::ptrdiff_t>(block));
+        }
+    }
+    EXPECT_EQ(pool.SlabCount(), 1u);
+    // Another size has its own slab and never takes a freed block of this one.
+    pool.Release(run[3], size);
+    void* other = pool.Allocate(64);
+    EXPECT_NE(other, run[3]);
+    EXPECT_EQ(pool.SlabCount(), 2u);
+    EXPECT_EQ(pool.Allocate(size - 4), run[3]);  // same class (208 bytes), freed last
+    // Large blocks are plain allocations.
+    void* big = pool.Allocate(SlabPool::MAX_POOLED + 1);
+    EXPECT_EQ(pool.SlabCount(), 2u);
+    pool.Release(big, SlabPool::MAX_POOLED + 1);
+    // A full slab is followed by a fresh one.
+    const std::size_t perSlab = SlabPool::SLAB_BYTES / block;
+    for (std::size_t i = run.size(); i < perSlab + 1; ++i) pool.Allocate(size);
+    EXPECT_EQ(pool.SlabCount(), 3u);
+    pool.Release(other, 64);
 }
 
 TEST(SynthTest, RecipesMakeClipsAndBadRecipesNameTheKey) {
