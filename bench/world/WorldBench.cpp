@@ -62,9 +62,8 @@ BENCHMARK(BM_NavMeshBuildArena)
     ->Args({2, 30})
     ->Unit(benchmark::kMillisecond);
 
-void BM_Raycast1000Among500Enemies(benchmark::State& state) {
-    const physics::PhysicsLayers layers;
-    physics::PhysicsWorld world(layers);
+// The arena's ground and buildings as static bodies.
+void AddArenaScenery(physics::PhysicsWorld& world, const physics::PhysicsLayers& layers) {
     physics::BodyDesc ground;
     ground.Shape = physics::ShapeDesc::Box(Level().Ground.HalfExtents);
     ground.Position = Level().Ground.Center;
@@ -79,6 +78,12 @@ void BM_Raycast1000Among500Enemies(benchmark::State& state) {
         d.Layer = layers.NameToLayer("Obstruction");
         world.AddBody(d);
     }
+}
+
+void BM_Raycast1000Among500Enemies(benchmark::State& state) {
+    const physics::PhysicsLayers layers;
+    physics::PhysicsWorld world(layers);
+    AddArenaScenery(world, layers);
     const auto& streets = Level().StreetPoints;
     for (int i = 0; i < 500; ++i) {
         physics::BodyDesc d;
@@ -164,20 +169,7 @@ void BM_PhysicsStepMovingEnemies(benchmark::State& state) {
         layers.SetCollision(enemy, layers.NameToLayer(other), false);
     }
     physics::PhysicsWorld world(layers);
-    physics::BodyDesc ground;
-    ground.Shape = physics::ShapeDesc::Box(Level().Ground.HalfExtents);
-    ground.Position = Level().Ground.Center;
-    ground.Rotation = Level().Ground.Rotation;
-    ground.Layer = layers.NameToLayer("Ground");
-    world.AddBody(ground);
-    for (const auto& b : Level().Boxes) {
-        physics::BodyDesc d;
-        d.Shape = physics::ShapeDesc::Box(b.HalfExtents);
-        d.Position = b.Center;
-        d.Rotation = b.Rotation;
-        d.Layer = layers.NameToLayer("Obstruction");
-        world.AddBody(d);
-    }
+    AddArenaScenery(world, layers);
     const auto& streets = Level().StreetPoints;
     for (std::size_t i = 0; i < streets.size(); i += 5) {
         physics::BodyDesc d;
