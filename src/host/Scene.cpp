@@ -446,13 +446,9 @@ void Scene::DestroyObjectNow(SceneObject* obj) {
     if (Transform* p = obj->GetTransform().Parent()) p->DetachChild(&obj->GetTransform());
     obj->GetTransform().m_parent = nullptr;
     obj->MarkDead();
-    for (auto it = m_objects.begin(); it != m_objects.end(); ++it) {
-        if (it->get() == obj) {
-            m_objectGraveyard.push_back(std::move(*it));
-            m_objects.erase(it);
-            break;
-        }
-    }
+    // It stays listed (finders skip it) until the end of the frame frees it,
+    // so destroying many objects costs one pass, not one search each.
+    ++m_objectsAwaitingFree;
 }
 
 void Scene::MarkPersistent(SceneObject* obj) {
@@ -470,7 +466,7 @@ void Scene::FlushDestroyed() {
         objs.swap(m_toDestroy);
         for (SceneObject* o : objs) DestroyObjectNow(o);
     }
-    if (m_graveyard.empty() && m_objectGraveyard.empty()) return;
+    if (m_graveyard.empty() && m_objectsAwaitingFree == 0) return;
     auto destroyed = [](Component* c) { return c->m_destroyed; };
     std::erase_if(m_components, destroyed);
     std::erase_if(m_physicsStepCallers, destroyed);
@@ -478,13 +474,14 @@ void Scene::FlushDestroyed() {
     std::erase_if(m_lateFrameCallers, destroyed);
     std::erase_if(m_pendingFirstFrame, [](Component* c) { return c->m_destroyed; });
     m_graveyard.clear();
-    m_objectGraveyard.clear();
+    std::erase_if(m_objects, [](const std::unique_ptr<SceneObject>& o) { return o->m_destroyed; });
+    m_objectsAwaitingFree = 0;
 }
 
 void Scene::UnloadNonPersistent() {
     std::vector<SceneObject*> roots;
     for (const auto& o : m_objects) {
-        if (o->GetTransform().Parent() == nullptr && !o->m_persistent) roots.push_back(o.get());
+        if (!o->m_destroyed && o->GetTransform().Parent() == nullptr && !o->m_persistent) roots.push_back(o.get());
     }
     for (SceneObject* r : roots) DestroyObjectNow(r);
     m_toDestroy.clear();
@@ -497,7 +494,7 @@ void Scene::UnloadNonPersistent() {
 void Scene::DestroyAll() {
     std::vector<SceneObject*> roots;
     for (const auto& o : m_objects) {
-        if (o->GetTransform().Parent() == nullptr) roots.push_back(o.get());
+        if (!o->m_destroyed && o->GetTransform().Parent() == nullptr) roots.push_back(o.get());
     }
     for (SceneObject* r : roots) DestroyObjectNow(r);
     m_toDestroy.clear();
@@ -582,6 +579,6 @@ SceneObject* Scene::FindByPath(std::string_view path) const {
     return nullptr;
 }
 
-size_t Scene::ObjectCount() const { return m_objects.size(); }
+size_t Scene::ObjectCount() const { return m_objects.size() - m_objectsAwaitingFree; }
 
 }  // namespace bt

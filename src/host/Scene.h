@@ -114,7 +114,7 @@ private:
     std::string m_name;
     int m_buildIndex = -1;
     uint64_t m_nextId = 1;
-    std::vector<std::unique_ptr<SceneObject>> m_objects;   // every live object
+    std::vector<std::unique_ptr<SceneObject>> m_objects;   // every object, the destroyed until the frame ends
     std::vector<Component*> m_components;                  // every component, creation order
     // Per-frame callers in creation order; a component leaves a list once its
     // class turns out not to override that moment, or when it is destroyed.
@@ -124,7 +124,7 @@ private:
     static void RunEach(std::vector<Component*>& callers, uint8_t idleBit, void (Component::*moment)());
     std::vector<Component*> m_pendingFirstFrame;           // enabled, awaiting their first frame
     std::vector<std::unique_ptr<Component>> m_graveyard;   // destroyed, freed at frame end
-    std::vector<std::unique_ptr<SceneObject>> m_objectGraveyard;
+    size_t m_objectsAwaitingFree = 0;  // destroyed, still listed until the frame ends
     std::vector<SceneObject*> m_toDestroy;
     std::vector<Component*> m_componentsToDestroy;
     int m_building = 0;  // while > 0, new components wait for their creation step

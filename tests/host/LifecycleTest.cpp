@@ -166,6 +166,31 @@ TEST_F(LifecycleTest, DestructionIsDeferredAndHandlesEmpty) {
                                              "child:destroyed"}));
 }
 
+TEST_F(LifecycleTest, ObjectsDestroyedAtOnceLeaveCountsAndFindsStraightAway) {
+    Scene& s = e.GetScene();
+    const size_t before = s.ObjectCount();
+    std::vector<SceneObject*> made;
+    for (int i = 0; i < 50; ++i) {
+        SceneObject* o = s.CreateObject("m" + std::to_string(i));
+        o->SetTag("Crowd");
+        s.CreateObject("child", &o->GetTransform());
+        made.push_back(o);
+    }
+    EXPECT_EQ(s.ObjectCount(), before + 100);
+    for (int i = 0; i < 50; i += 2) s.DestroyImmediate(made[static_cast<size_t>(i)]);
+    // Gone for every finder and count at once, while their memory lasts the frame.
+    EXPECT_EQ(s.ObjectCount(), before + 50);
+    EXPECT_EQ(s.Find("m0"), nullptr);
+    EXPECT_EQ(s.Find("m1"), made[1]);
+    std::vector<SceneObject*> crowd;
+    s.FindObjectsWithTag("Crowd", crowd);
+    EXPECT_EQ(crowd.size(), 25u);
+    e.Frames(1);
+    EXPECT_EQ(s.ObjectCount(), before + 50);
+    s.DestroyAll();
+    EXPECT_EQ(s.ObjectCount(), 0u);
+}
+
 TEST_F(LifecycleTest, FindingByTypeTagAndName) {
     SceneObject* a = e.GetScene().CreateObject("a");
     a->SetTag("Player");
