@@ -1,7 +1,6 @@
 #include "host/FramePool.h"
 
-#include <array>
-#include <vector>
+#include "host/SlabPool.h"
 
 namespace bt {
 
@@ -12,54 +11,15 @@ void* FramePool::Allocate(std::size_t size) { return ::operator new(size); }
 void FramePool::Release(void* p, std::size_t) noexcept { ::operator delete(p); }
 #else
 namespace {
-
-constexpr std::size_t GRANULE = 64;
-constexpr std::size_t CLASSES = 32;  // blocks up to 2 KiB are pooled
-
-struct Pool {
-    std::array<std::vector<void*>, CLASSES> free;
-    ~Pool() {
-        for (auto& list : free) {
-            for (void* p : list) ::operator delete(p);
-        }
-    }
-};
-
-Pool& Instance() {
-    static Pool pool;
-    return pool;
+SlabPool& Frames() {
+    // Never destroyed: a routine may end in a static destructor.
+    static SlabPool* pool = new SlabPool();
+    return *pool;
 }
-
-std::size_t ClassOf(std::size_t size) { return (size + GRANULE - 1) / GRANULE; }
-
 }  // namespace
 
-void* FramePool::Allocate(std::size_t size) {
-    const std::size_t c = ClassOf(size);
-    if (c == 0 || c > CLASSES) return ::operator new(size);
-    auto& list = Instance().free[c - 1];
-    if (!list.empty()) {
-        void* p = list.back();
-        list.pop_back();
-        return p;
-    }
-    return ::operator new(c * GRANULE);
-}
-
-void FramePool::Release(void* p, std::size_t size) noexcept {
-    if (p == nullptr) return;
-    const std::size_t c = ClassOf(size);
-    if (c == 0 || c > CLASSES) {
-        ::operator delete(p);
-        return;
-    }
-    auto& list = Instance().free[c - 1];
-    try {
-        list.push_back(p);
-    } catch (...) {
-        ::operator delete(p);
-    }
-}
+void* FramePool::Allocate(std::size_t size) { return Frames().Allocate(size); }
+void FramePool::Release(void* p, std::size_t size) noexcept { Frames().Release(p, size); }
 #endif
 
 }  // namespace bt

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "TestEngine.h"
-#include "host/ComponentArena.h"
+#include "host/SlabPool.h"
 #include "host/FileSystem.h"
 #include "host/Preferences.h"
 #include "host/Random.h"

@@ -637,13 +637,12 @@ void Animator::DeliverRootMotion() {
     // Only the object's components that take the step are called; the list
     // is made again when components come or go. One found not to take it
     // (its class has no such step) leaves the list after its first call.
-    if (!m_receiversKnown || m_receiversVersion != owner->ComponentsVersion()) {
+    if (m_receiversVersion != owner->ComponentsVersion()) {
         m_receivers.clear();
         for (const auto& c : owner->Components()) {
             if (c.get() != this && c->TakesAnimatorMoved()) m_receivers.push_back(c.get());
         }
         m_receiversVersion = owner->ComponentsVersion();
-        m_receiversKnown = true;
     }
     const uint32_t version = m_receiversVersion;
     for (size_t i = 0; i < m_receivers.size(); ++i) {

@@ -218,8 +218,7 @@ private:
     std::vector<BonePose> m_pose;
     std::vector<const AnimationEvent*> m_pendingEvents;
     std::vector<Component*> m_receivers;  // the owner's components taking root motion
-    uint32_t m_receiversVersion = 0;
-    bool m_receiversKnown = false;
+    uint32_t m_receiversVersion = ~uint32_t{0};  // the owner's components version the list was made for
     std::shared_ptr<const AnimatorController> m_dispatching;
     bool m_bound = false;
     bool m_registered = false;

@@ -1,6 +1,7 @@
 #include "host/navigation/NavCrowd.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 
@@ -49,6 +50,32 @@ glm::vec3 ToGlm(const float* v) {
     return {v[0], v[1], v[2]};
 }
 
+
+// Velocity sampling for LOW, MEDIUM, GOOD, HIGH (1 to 4): more sampling rings
+// and depth cost more.
+const dtObstacleAvoidanceParams& AvoidancePreset(std::uint8_t quality) {
+    static const std::array<dtObstacleAvoidanceParams, 4> presets = [] {
+        const struct {
+            unsigned char divs, rings, depth;
+        } shape[] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
+        std::array<dtObstacleAvoidanceParams, 4> out{};
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            dtObstacleAvoidanceParams& p = out[i];
+            p.velBias = 0.5f;
+            p.weightDesVel = 2.0f;
+            p.weightCurVel = 0.75f;
+            p.weightSide = 0.75f;
+            p.weightToi = 2.5f;
+            p.horizTime = 2.5f;
+            p.gridSize = 33;
+            p.adaptiveDivs = shape[i].divs;
+            p.adaptiveRings = shape[i].rings;
+            p.adaptiveDepth = shape[i].depth;
+        }
+        return out;
+    }();
+    return presets[static_cast<std::size_t>(std::clamp<int>(quality, 1, 4) - 1)];
+}
 
 }  // namespace
 
@@ -705,23 +732,7 @@ void NavCrowd::PlanVelocity(Agent& a) {
         if (dtTriArea2D(a.pos, seg, seg + 3) < 0.0f) continue;  // facing away
         m_avoidance->addSegment(seg, seg + 3);
     }
-    // Presets LOW, MEDIUM, GOOD, HIGH: more sampling rings and depth cost more.
-    static const struct {
-        unsigned char divs, rings, depth;
-    } presets[] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
-    const auto& p = presets[std::min<int>(a.avoidance, 4) - 1];
-    dtObstacleAvoidanceParams params{};
-    params.velBias = 0.5f;
-    params.weightDesVel = 2.0f;
-    params.weightCurVel = 0.75f;
-    params.weightSide = 0.75f;
-    params.weightToi = 2.5f;
-    params.horizTime = 2.5f;
-    params.gridSize = 33;
-    params.adaptiveDivs = p.divs;
-    params.adaptiveRings = p.rings;
-    params.adaptiveDepth = p.depth;
-    m_avoidance->sampleVelocityAdaptive(a.pos, a.radius, a.desiredSpeed, a.vel, a.dvel, a.nvel, &params);
+    m_avoidance->sampleVelocityAdaptive(a.pos, a.radius, a.desiredSpeed, a.vel, a.dvel, a.nvel, &AvoidancePreset(a.avoidance));
 }
 
 void NavCrowd::ResolveCollisions() {
