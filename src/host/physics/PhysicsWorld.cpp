@@ -1,10 +1,10 @@
 #include "host/physics/PhysicsWorld.h"
+#include "host/physics/PairBroadphase.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -521,7 +521,7 @@ btVector3 RotationVector(const btMatrix3x3& to, const btMatrix3x3& from) {
 // (adding, enabling and SetPose refresh them), so the step never visits them.
 class SteppedWorld final : public btDiscreteDynamicsWorld {
 public:
-    SteppedWorld(btCollisionDispatcher* dispatcher, btDbvtBroadphase* broadphase, btConstraintSolver* solver,
+    SteppedWorld(btCollisionDispatcher* dispatcher, PairBroadphase* broadphase, btConstraintSolver* solver,
                  btCollisionConfiguration* config)
         : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), m_broadphase(broadphase) {}
 
@@ -579,7 +579,7 @@ private:
     bool HasDynamics() const { return m_nonStaticRigidBodies.size() > 0 || m_constraints.size() > 0; }
 
     void UpdateLeaf(btRigidBody* body) {
-        auto* proxy = static_cast<btDbvtProxy*>(body->getBroadphaseHandle());
+        btBroadphaseProxy* proxy = body->getBroadphaseHandle();
         if (proxy == nullptr) {
             return;
         }
@@ -602,11 +602,11 @@ private:
             updateSingleAabb(body);
             return;
         }
-        if (proxy->stage != btDbvtBroadphase::STAGECOUNT &&
-            proxy->leaf->volume.Contain(btDbvtVolume::FromMM(lo, hi))) {
+        if (PairBroadphase::LeafContains(proxy, lo, hi)) {
             // Still inside its leaf: the tree stays as it is, only the exact
             // bounds the rays test are recorded.
-            m_broadphase->setAabb(proxy, lo, hi, getDispatcher());
+            proxy->m_aabbMin = lo;
+            proxy->m_aabbMax = hi;
             return;
         }
         btVector3 ahead = body->getLinearVelocity() * (m_stepSeconds * LEAF_LOOKAHEAD_STEPS);
@@ -619,12 +619,10 @@ private:
         above.setMax(btVector3(0, 0, 0));
         const btVector3 fatLo = lo - margin + below;
         const btVector3 fatHi = hi + margin + above;
-        m_broadphase->setAabbForceUpdate(proxy, fatLo, fatHi, getDispatcher());
-        proxy->m_aabbMin = lo;
-        proxy->m_aabbMax = hi;
+        m_broadphase->SetLeaf(proxy, fatLo, fatHi, lo, hi, getDispatcher());
     }
 
-    btDbvtBroadphase* m_broadphase;
+    PairBroadphase* m_broadphase;
     btScalar m_stepSeconds = 0;
 };
 
@@ -834,7 +832,7 @@ struct PhysicsWorld::Impl {
     PhysicsLayers Layers;
     btDefaultCollisionConfiguration Config;
     PairDispatcher Dispatcher;
-    btDbvtBroadphase Broadphase;
+    PairBroadphase Broadphase;
     btSequentialImpulseConstraintSolver Solver;
     SteppedWorld World;
     PairFilter Filter;
@@ -1172,8 +1170,9 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 dire
     const btVector3 to = ToBt(origin + dir * maxDistance);
     FastClosestRay callback(from, to, maxDistance, mask.Bits, triggers);
     // Fixed set first: level geometry tends to give an early bound.
-    ClosestRayWalk(m_impl->Broadphase.m_sets[1].m_root, callback);
-    ClosestRayWalk(m_impl->Broadphase.m_sets[0].m_root, callback);
+    ClosestRayWalk(m_impl->Broadphase.Root(PairBroadphase::FIXED), callback);
+    ClosestRayWalk(m_impl->Broadphase.Root(PairBroadphase::MOVING), callback);
+    ClosestRayWalk(m_impl->Broadphase.Root(PairBroadphase::ACTIVE), callback);
     if (callback.Object == nullptr) {
         return std::nullopt;
     }

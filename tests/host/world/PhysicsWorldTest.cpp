@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cmath>
+#include <random>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "host/physics/PhysicsWorld.h"
@@ -221,6 +224,107 @@ TEST(PhysicsWorldEvents, TriggerEnterIsReportedOnceAfterTheStepAndExitOnLeaving)
     EXPECT_EQ(exits, 1);
     // The capsule (radius 0.4) reaches the box (x >= -0.5) when its centre passes -0.9.
     EXPECT_NEAR(firstEnterStep, 20, 2);
+}
+
+// A busy world of spheres, static and kinematic, solid and trigger, walking,
+// teleporting and switching off and on: after every step the pairs reported
+// as touching are exactly the trigger pairs whose spheres overlap (pairs of
+// solids without a dynamic body are never tracked).
+TEST(PhysicsWorldEvents, TouchingTriggerPairsMatchTheShapesInABusyWorld) {
+    struct Ball {
+        BodyId Id;
+        glm::vec3 At{0.0f};
+        glm::vec3 Velocity{0.0f};
+        float Radius = 0.5f;
+        bool Kinematic = false;
+        bool Trigger = false;
+        bool Enabled = true;
+    };
+    PhysicsWorld world(PhysicsLayers{}, glm::vec3(0.0f));
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const float extent = 12.0f;
+    auto somewhere = [&] { return glm::vec3((unit(rng) * 2 - 1) * extent, 0.0f, (unit(rng) * 2 - 1) * extent); };
+    std::vector<Ball> balls;
+    for (int i = 0; i < 90; ++i) {
+        Ball b;
+        b.Kinematic = i < 60;
+        b.Trigger = b.Kinematic ? i % 5 == 0 : i % 3 == 0;
+        b.Radius = 0.3f + unit(rng) * 0.9f;
+        b.At = somewhere();
+        BodyDesc d;
+        d.Kind = b.Kinematic ? BodyKind::KINEMATIC : BodyKind::STATIC;
+        d.Shape = ShapeDesc::Sphere(b.Radius);
+        d.Position = b.At;
+        d.IsTrigger = b.Trigger;
+        d.UserData = static_cast<std::uint64_t>(i);
+        b.Id = world.AddBody(d);
+        ASSERT_TRUE(b.Id.IsValid());
+        balls.push_back(b);
+    }
+    auto index = [&](BodyId id) {
+        for (std::size_t i = 0; i < balls.size(); ++i) {
+            if (balls[i].Id == id) return i;
+        }
+        ADD_FAILURE() << "event for an unknown body";
+        return std::size_t{0};
+    };
+    std::set<std::pair<std::size_t, std::size_t>> touching;
+    int entered = 0;
+    for (int step = 0; step < 400; ++step) {
+        for (std::size_t i = 0; i < balls.size(); ++i) {
+            Ball& b = balls[i];
+            const float roll = unit(rng);
+            if (roll < 0.004f) {
+                b.Enabled = !b.Enabled;
+                world.SetEnabled(b.Id, b.Enabled);
+                if (!b.Enabled) {  // its pairs go without an EXIT
+                    std::erase_if(touching, [i](const auto& p) { return p.first == i || p.second == i; });
+                }
+                continue;
+            }
+            if (!b.Enabled) continue;
+            if (roll < 0.01f || (!b.Kinematic && roll < 0.012f)) {
+                b.At = somewhere();
+                world.SetPose(b.Id, b.At, glm::quat(1, 0, 0, 0));
+                continue;
+            }
+            if (!b.Kinematic) continue;
+            if (roll < 0.05f || glm::length(b.Velocity) == 0.0f) {
+                b.Velocity = glm::vec3(unit(rng) * 2 - 1, 0.0f, unit(rng) * 2 - 1) * 0.25f;
+            }
+            b.At += b.Velocity;
+            for (int axis : {0, 2}) {
+                if (std::abs(b.At[axis]) > extent) b.Velocity[axis] = -b.Velocity[axis];
+            }
+            world.MovePosition(b.Id, b.At);
+        }
+        world.Step(DT);
+        for (const ContactEvent& e : world.Events()) {
+            const std::size_t a = index(e.A);
+            const std::size_t b = index(e.B);
+            const std::pair<std::size_t, std::size_t> key{std::min(a, b), std::max(a, b)};
+            if (e.Phase == ContactPhase::ENTER) {
+                ++entered;
+                EXPECT_TRUE(touching.insert(key).second) << "step " << step << ": entered twice";
+            } else {
+                EXPECT_EQ(touching.erase(key), 1u) << "step " << step << ": left without entering";
+            }
+        }
+        for (std::size_t i = 0; i < balls.size(); ++i) {
+            for (std::size_t j = i + 1; j < balls.size(); ++j) {
+                const Ball& a = balls[i];
+                const Ball& b = balls[j];
+                const bool tracked = a.Enabled && b.Enabled && (a.Trigger || b.Trigger) && (a.Kinematic || b.Kinematic);
+                const float gap = glm::length(a.At - b.At) - a.Radius - b.Radius;
+                if (std::abs(gap) < 1e-3f) continue;  // too close to call
+                EXPECT_EQ(touching.count({i, j}) == 1, tracked && gap < 0.0f)
+                    << "step " << step << ": bodies " << i << " and " << j << ", gap " << gap;
+            }
+        }
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(entered, 100);  // the walk made plenty of contacts
 }
 
 TEST(PhysicsWorldEvents, LayersThatDoNotCollideMakeNoContacts) {
