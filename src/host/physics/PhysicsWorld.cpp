@@ -528,9 +528,15 @@ public:
     // Enabled kinematic and dynamic bodies, in no particular order.
     std::vector<btRigidBody*> Moving;
 
+    // Kinematic leaves were placed with their velocities (saveKinematicState,
+    // one visit per body); dynamic ones move in the step and are placed here.
     void updateAabbs() override {
+        const bool kinematicDone = m_kinematicLeavesPlaced;
+        m_kinematicLeavesPlaced = false;
         for (btRigidBody* body : Moving) {
-            UpdateLeaf(body);
+            if (!kinematicDone || !body->isKinematicObject()) {
+                UpdateLeaf(body);
+            }
         }
     }
 
@@ -552,11 +558,14 @@ protected:
     // Kinematic velocities from the motion since the last step (the move and
     // the turn over the step, the turn taken the shorter way round), over the
     // moving bodies only; Bullet's own pass visits every body in the world.
+    // Nothing moves a kinematic body between here and the collision pass, so
+    // its leaf is placed in the same visit.
     void saveKinematicState(btScalar stepSeconds) override {
         m_stepSeconds = stepSeconds;
         if (stepSeconds == btScalar(0)) {
             return;
         }
+        m_kinematicLeavesPlaced = true;
         for (btRigidBody* body : Moving) {
             if (!body->isKinematicObject()) {
                 continue;
@@ -572,6 +581,7 @@ protected:
             body->setInterpolationLinearVelocity(linear);
             body->setInterpolationAngularVelocity(angular);
             body->setInterpolationWorldTransform(to);
+            UpdateLeaf(body);
         }
     }
 
@@ -624,6 +634,7 @@ private:
 
     PairBroadphase* m_broadphase;
     btScalar m_stepSeconds = 0;
+    bool m_kinematicLeavesPlaced = false;
 };
 
 struct PairKey {
