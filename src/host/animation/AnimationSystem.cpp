@@ -21,7 +21,7 @@ std::vector<AnimationSystem*>& LiveSystems() {
 // Whether the system should let the animator pose its bones this update.
 bool Seen(const AnimationSystem& system, Animator& a) {
     return a.cullingMode == AnimatorCullingMode::ALWAYS_ANIMATE ||
-           system.Sees(a.GetTransform().Position(), Animator::CULL_RADIUS);
+           (system.HasView() && system.Sees(a.GetTransform().Position(), Animator::CULL_RADIUS));
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ public:
     void SetView(const ViewVolume& view);
     // Nothing is seen (no camera drew this frame).
     void ClearView() { m_hasView = false; }
+    bool HasView() const { return m_hasView; }
     bool Sees(const glm::vec3& centre, float radius) const { return m_hasView && m_view.Sees(centre, radius); }
 
     void LateSystems(float deltaTime, float unscaledDeltaTime) override;

@@ -92,7 +92,6 @@ void Animator::Reflect(Fields<Animator>& f) {
 
 Animator::Animator() {
     m_pendingEvents.reserve(MAX_PENDING_EVENTS);
-    m_receivers.reserve(8);
 }
 
 Animator::~Animator() {
@@ -653,7 +652,7 @@ void Animator::DeliverRootMotion() {
         if (owner->ComponentsVersion() != version || !IsActiveAndEnabled()) break;
     }
     if (owner->ComponentsVersion() == version) {
-        std::erase_if(m_receivers, [](const Component* c) { return !c->TakesAnimatorMoved(); });
+        m_receivers.EraseIf([](const Component* c) { return !c->TakesAnimatorMoved(); });
     }
     if (!IsActiveAndEnabled()) return;
     if (!m_deltaRead && applyRootMotion) {

@@ -36,6 +36,7 @@
 
 #include "host/Component.h"
 #include "host/Handle.h"
+#include "host/InlineVector.h"
 #include "host/Reflection.h"
 #include "host/animation/AnimatorController.h"
 
@@ -209,15 +210,17 @@ private:
     void Unregister();
 
     std::shared_ptr<const AnimatorController> m_controller;
-    std::vector<ParamValue> m_params;
-    std::vector<LayerRun> m_layers;
+    // Parameters and layer runs of the usual controllers, and the usual
+    // receivers, sit inside the animator: they are read every update.
+    InlineVector<ParamValue, 12> m_params;
+    InlineVector<LayerRun, 3> m_layers;
     std::vector<Handle<SceneObject>> m_bones;
     std::vector<SceneObject*> m_live;  // m_bones resolved once per pose (null: gone)
     std::vector<BindPose> m_bind;
     std::vector<BoneAccum> m_accum;
     std::vector<BonePose> m_pose;
     std::vector<const AnimationEvent*> m_pendingEvents;
-    std::vector<Component*> m_receivers;  // the owner's components taking root motion
+    InlineVector<Component*, 4> m_receivers;  // the owner's components taking root motion
     uint32_t m_receiversVersion = ~uint32_t{0};  // the owner's components version the list was made for
     std::shared_ptr<const AnimatorController> m_dispatching;
     bool m_bound = false;
