@@ -161,7 +161,8 @@ void EnemyMovement::OnFrame() {
 
 void EnemyMovement::OnAnimatorMoved() {
     if (m_anim == nullptr) return;
-    const float dt = m_time->DeltaTime();
+    // The animator's update may cover more than this frame (held while culled).
+    const float dt = m_anim->StepSeconds();
     const glm::vec3 delta = m_anim->DeltaPosition();
     if (m_navMeshAgent != nullptr && dt > 0.0f) m_navMeshAgent->SetSpeed(glm::length(delta) / dt * m_movementMultiplier);
     const glm::quat turn = m_anim->DeltaRotation();
@@ -172,7 +173,8 @@ void EnemyMovement::OnAnimatorMoved() {
 void EnemyMovement::HandleIdleSounds() {
     if (m_AIstate == AI_STATE::ATTACK) return;
     if (m_enemyHealth != nullptr && m_enemyHealth->m_IsDead) return;
-    m_currentIdleSoundTimer += m_time->DeltaTime();
+    // Called with each animator update, which may cover several frames.
+    m_currentIdleSoundTimer += m_anim != nullptr ? m_anim->StepSeconds() : m_time->DeltaTime();
     if (m_currentIdleSoundTimer <= m_timeToIdleSound) return;
     Random& rng = GetScene().GetEngine().Rng();
     if (!m_IdleClips.empty() && m_audio != nullptr) {

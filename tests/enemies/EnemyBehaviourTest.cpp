@@ -116,6 +116,37 @@ TEST_F(EnemyBehaviourTest, AttackAnimationDeliversTheStrike) {
     EXPECT_GE(w.health->Health(), 80.0f);
 }
 
+// Out of view an enemy's animator may update every other frame; the walking
+// speed handed to its agent is the same as with an update every frame.
+TEST_F(EnemyBehaviourTest, AgentSpeedFollowsRootMotionWhateverTheAnimatorsUpdateRate) {
+    auto walker = [&](const char* name, int interval) {
+        nlohmann::json j = {
+            {"name", name},
+            {"components",
+             {{{"type", "Animator"},
+               {"fields", {{"controller", "Zombie"}, {"cullingMode", "cullUpdateTransforms"}, {"culledUpdateInterval", interval}}}},
+              {{"type", "NavMeshAgent"}, {"fields", {{"speed", 0.0}}}},
+              {{"type", "EnemyHealth"}, {"fields", {{"m_MaxHealth", 100}}}},
+              {{"type", "EnemyMovement"},
+               {"fields", {{"m_chaseDistance", 4.0}, {"m_walkInterval", 0.5}, {"m_walkSpeed", 0.5}, {"m_movementMultiplier", 1.0}}}}}}};
+        SceneObject* o = w.Scene().Instantiate(*w.E().Templates().Add(name, j), glm::vec3(30, 0, 0), glm::quat(1, 0, 0, 0));
+        o->GetComponent<EnemyMovement>()->m_Target = w.player;
+        return o->GetComponent<NavMeshAgent>();
+    };
+    NavMeshAgent* everyFrame = walker("Enemy Every Frame", 1);
+    NavMeshAgent* everyOther = walker("Enemy Every Other", 2);
+    w.Frames(90);  // born, walking
+    double sumEvery = 0.0;
+    double sumOther = 0.0;
+    for (int f = 0; f < 120; ++f) {
+        w.Frames(1);
+        sumEvery += everyFrame->speed;
+        sumOther += everyOther->speed;
+    }
+    ASSERT_GT(sumEvery / 120.0, 0.05) << "the walk clip moves the enemy";
+    EXPECT_NEAR(sumOther / sumEvery, 1.0, 0.05);
+}
+
 // The drop roll draws from 101 values: 100 still fails on a draw of 100.
 TEST_F(EnemyBehaviourTest, DropRollUsesOneHundredAndOneValues) {
     const Template* coin = w.T("Coin Pickup");

@@ -84,7 +84,8 @@ void Animator::Reflect(Fields<Animator>& f) {
         .Field("applyRootMotion", &Animator::applyRootMotion)
         .Field("unscaledTime", &Animator::unscaledTime)
         .Field("speed", &Animator::speed)
-        .Field("cullingMode", &Animator::cullingMode);
+        .Field("cullingMode", &Animator::cullingMode)
+        .Field("culledUpdateInterval", &Animator::culledUpdateInterval);
     f.Operation("SetTrigger", &Animator::SetTriggerOp);
     f.Operation("Play", &Animator::PlayOp);
     f.Operation("Rebind", &Animator::Rebind);
@@ -104,6 +105,8 @@ std::span<Animator* const> Animator::All() {
 
 void Animator::Register() {
     if (m_registered) return;
+    // Spreads held updates of animators made together over the frames.
+    m_frames = static_cast<uint32_t>(Live().size());
     Live().push_back(this);
     m_registered = true;
 }
@@ -703,6 +706,15 @@ void Animator::Evaluate(float deltaTime, bool visible) {
         if (visible) CatchUpPose();
         return;
     }
+    ++m_frames;
+    const bool culled = !visible && cullingMode == AnimatorCullingMode::CULL_UPDATE_TRANSFORMS;
+    if (culled && culledUpdateInterval > 1 && m_frames % static_cast<uint32_t>(culledUpdateInterval) != 0) {
+        m_heldSeconds += deltaTime;
+        return;
+    }
+    deltaTime += m_heldSeconds;
+    m_heldSeconds = 0.0f;
+    m_stepSeconds = deltaTime;
     BindRig();
     m_pendingEvents.clear();
     m_rootLocalDelta = glm::vec3(0.0f);

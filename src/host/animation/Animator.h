@@ -23,6 +23,12 @@
 // from the current state the moment the animator is seen again. The
 // animator's own object is never posed while culled, so a clip that animates
 // it (bone "") only fits animators that always animate.
+//
+// A culled animator with culledUpdateInterval N above 1 updates on every Nth
+// frame only, over the time held since its last update (animators are spread
+// over the frames); seen again, it updates every frame, the held time
+// included. Receivers of its root motion read the update's length from
+// StepSeconds(), and its events arrive with the update that passes them.
 
 #include <limits>
 #include <memory>
@@ -66,6 +72,7 @@ public:
     bool unscaledTime = false;  // real time (menus, pause screens)
     float speed = 1.0f;
     AnimatorCullingMode cullingMode = AnimatorCullingMode::ALWAYS_ANIMATE;
+    int culledUpdateInterval = 1;  // frames per update while culled
 
     // Radius round the animator's object that must be in view for a culled
     // animator to pose its bones (covers a standing character and its reach).
@@ -116,6 +123,8 @@ public:
     // Root motion of the last update, in world space.
     glm::vec3 DeltaPosition() const;
     glm::quat DeltaRotation() const;
+    // Seconds the last update covered (more than a frame's when it was held).
+    float StepSeconds() const { return m_stepSeconds; }
 
     // One update of deltaTime seconds (the system calls it; tests may too).
     // visible: whether a camera sees the animator; a culled animator
@@ -229,6 +238,9 @@ private:
     mutable bool m_warned = false;
     bool m_warnedEvent = false;
     bool m_poseBehind = false;
+    float m_stepSeconds = 0.0f;
+    float m_heldSeconds = 0.0f;  // time of frames a culled animator held
+    uint32_t m_frames = 0;       // frames evaluated, from a per-animator start
     glm::vec3 m_rootLocalDelta{0.0f};
     float m_rootYawDelta = 0.0f;
     glm::vec3 m_deltaPosition{0.0f};

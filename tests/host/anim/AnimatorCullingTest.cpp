@@ -235,6 +235,51 @@ TEST_F(AnimatorCullingTest, AnimatorThatAlwaysAnimatesIgnoresTheView) {
     }
 }
 
+// A culled animator with an update interval of 2 updates every other frame
+// over both frames' time: walking, it keeps the time, the root motion and the
+// events of an animator updated every frame, and seen, it updates every frame.
+TEST_F(AnimatorCullingTest, HeldAnimatorUpdatesEveryOtherFrameWithoutLosingTime) {
+    Character always = Make("Always", AnimatorCullingMode::ALWAYS_ANIMATE, true);
+    Character held = Make("Held", AnimatorCullingMode::CULL_UPDATE_TRANSFORMS, true);
+    Character other = Make("Other", AnimatorCullingMode::CULL_UPDATE_TRANSFORMS, true);
+    held.animator->culledUpdateInterval = 2;
+    other.animator->culledUpdateInterval = 2;
+    int updates = 0;
+    int sameFrameAsOther = 0;
+    for (int f = 0; f < 150; ++f) {
+        const int movesBefore = held.probe->moves;
+        const int otherBefore = other.probe->moves;
+        engine.Frames(1);  // headless: nothing is seen
+        const float frame = engine->Time().DeltaTime();
+        const bool updated = held.probe->moves != movesBefore;
+        if (updated && other.probe->moves != otherBefore) ++sameFrameAsOther;
+        if (!updated) continue;
+        // The first update may come on the first frame; later ones hold one.
+        if (++updates > 1) {
+            EXPECT_NEAR(held.animator->StepSeconds(), 2.0f * frame, 1e-5f) << f;
+        }
+        // Both have covered the same time now.
+        ASSERT_EQ(held.animator->GetCurrentStateName(), always.animator->GetCurrentStateName()) << f;
+        ASSERT_NEAR(held.animator->GetNormalizedTime(), always.animator->GetNormalizedTime(), 1e-5) << f;
+        ASSERT_NEAR(glm::length(held.probe->taken - always.probe->taken), 0.0f, 1e-4f) << f;
+        ASSERT_EQ(held.probe->steps, always.probe->steps) << f;
+    }
+    EXPECT_NEAR(updates, 75, 1);
+    EXPECT_GE(always.probe->steps, 3);  // 2.5 s of a 0.8 s walk
+    EXPECT_GT(always.probe->taken.z, 1.0f);
+    EXPECT_EQ(sameFrameAsOther, 0) << "animators made together update on different frames";
+
+    // Seen: every frame, the held frame's time included.
+    const int before = held.probe->moves;
+    system.SetView(Box(glm::vec3(-50.0f), glm::vec3(50.0f)));
+    for (int f = 0; f < 10; ++f) {
+        engine.Frames(1);
+        ASSERT_EQ(held.probe->moves, before + f + 1);
+        ASSERT_NEAR(held.animator->GetNormalizedTime(), always.animator->GetNormalizedTime(), 1e-5) << f;
+    }
+    EXPECT_FALSE(held.animator->PoseBehind());
+}
+
 struct SphereCase {
     const char* name;
     glm::vec3 centre;
