@@ -226,8 +226,16 @@ void NavMeshAgent::AfterCrowdUpdate(float dt) {
             const float sn = std::copysign(std::sqrt(std::max(0.0f, (1.0f - d.z) * 0.5f)), d.x);
             const glm::quat want(c, 0.0f, sn, 0.0f);
             const glm::quat have = GetTransform().Rotation();
-            const float angle = 2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(have, want))));  // radians
             const float maxStep = glm::radians(angularSpeed) * dt;
+            if (maxStep != m_maxTurn) {
+                m_maxTurn = maxStep;
+                m_cosHalfMaxTurn = std::cos(0.5f * maxStep);
+            }
+            // The turn left is 2 acos |have . want|; within this update's
+            // largest turn (most updates: the agent walks on straight) it
+            // faces the way at once, without working the angle out.
+            const float cosHalf = std::min(1.0f, std::abs(glm::dot(have, want)));
+            const float angle = cosHalf >= m_cosHalfMaxTurn ? 0.0f : 2.0f * std::acos(cosHalf);  // radians
             if (angle <= maxStep || angle < 1e-5f) {
                 GetTransform().SetRotation(want);
             } else {

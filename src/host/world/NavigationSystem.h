@@ -121,6 +121,10 @@ private:
     bool m_pendingDestination = false;
     glm::vec3 m_destination{0.0f};
     bool m_stopped = false;
+    // The largest turn of one update and its half-angle cosine, worked out
+    // again only when the turn rate or the frame's length changes.
+    float m_maxTurn = -1.0f;
+    float m_cosHalfMaxTurn = 1.0f;
 };
 
 void RegisterNavigationComponents();

@@ -1,13 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
+
+#include "host/Engine.h"
+#include "host/Scene.h"
+#include "host/TestEngine.h"
 #include "host/mesh/TriangleSoup.h"
 #include "host/navigation/NavCrowd.h"
 #include "host/navigation/NavMesh.h"
 #include "host/navigation/NavMeshBuilder.h"
 #include "host/navigation/NavSettings.h"
+#include "host/world/NavigationSystem.h"
+#include "host/world/PhysicsSystem.h"
+#include "host/world/WorldSetup.h"
 
 namespace bt::navigation {
 namespace {
@@ -274,3 +284,67 @@ TEST(NavSettingsFile, RejectsBadSettings) {
 
 }  // namespace
 }  // namespace bt::navigation
+
+// ---- NavMeshAgent on a level --------------------------------------------------
+
+namespace bt {
+namespace {
+
+float YawDegrees(const glm::quat& q) {
+    const glm::vec3 f = q * glm::vec3(0, 0, 1);
+    return glm::degrees(std::atan2(f.x, f.z));
+}
+
+// An agent sent behind itself turns toward its way at no more than its turn
+// rate each frame, and ends facing the way it walks.
+TEST(NavMeshAgentOnALevel, TurnsAtItsRateAndFacesTheWayItWalks) {
+    test::TempDir dir;
+    EngineOptions o;
+    o.headless = true;
+    o.dataDir = dir.Path() / "data";
+    o.configDir = dir.Path() / "config";
+    o.assetDir = std::filesystem::path(BT_SOURCE_DIR) / "data";
+    Engine engine(o);
+    WorldSystems world;
+    ASSERT_EQ(CreateWorldSystems(engine, world), "");
+    Scene& scene = engine.GetScene();
+    SceneObject* ground = scene.CreateObject("Ground");
+    ground->SetActive(false);
+    auto* c = ground->AddComponent<Collider>();
+    c->size = glm::vec3(60, 1, 60);
+    c->center = glm::vec3(0, -0.5f, 0);
+    c->isStatic = true;
+    ground->AddComponent<NavMeshBaker>();
+    ground->SetActive(true);
+    SceneObject* walker = scene.CreateObject("Walker");
+    walker->SetActive(false);
+    auto* agent = walker->AddComponent<NavMeshAgent>();
+    agent->speed = 2.0f;
+    agent->angularSpeed = 120.0f;
+    walker->SetActive(true);
+    engine.RunFrame();  // the navmesh is built
+    engine.RunFrame();
+    ASSERT_TRUE(agent->IsOnNavMesh());
+    ASSERT_NEAR(YawDegrees(walker->GetTransform().Rotation()), 0.0f, 1e-3f);
+    agent->SetDestination(glm::vec3(0.5f, 0, -20));  // behind it, a little to the right
+
+    float last = YawDegrees(walker->GetTransform().Rotation());
+    float largest = 0.0f;
+    for (int f = 0; f < 240; ++f) {
+        engine.RunFrame();
+        const float yaw = YawDegrees(walker->GetTransform().Rotation());
+        float step = std::abs(yaw - last);
+        if (step > 180.0f) step = 360.0f - step;
+        largest = std::max(largest, step);
+        ASSERT_LE(step, 120.0f * engine.Time().DeltaTime() + 0.01f) << "frame " << f;
+        last = yaw;
+    }
+    EXPECT_GT(largest, 120.0f * engine.Time().DeltaTime() * 0.9f) << "it turned at its full rate";
+    const glm::vec3 v = agent->Velocity();
+    ASSERT_GT(glm::length(v), 1.0f);
+    const glm::vec3 facing = walker->GetTransform().Rotation() * glm::vec3(0, 0, 1);
+    EXPECT_GT(glm::dot(glm::normalize(glm::vec3(v.x, 0, v.z)), facing), 0.999f);
+}
+
+}  // namespace
+}  // namespace bt
