@@ -48,6 +48,13 @@ public:
         steps.push_back("immediate");
         co_return;
     }
+    std::vector<double> ticks;  // game times at which Ticker woke
+    Routine Ticker(float period) {
+        for (;;) {
+            co_await WaitSeconds{period};
+            ticks.push_back(GetScene().GetEngine().Time().Time());
+        }
+    }
     Routine WaitsForImmediate() {
         co_await StartRoutine(Immediate());
         steps.push_back("went-on");
@@ -139,6 +146,42 @@ TEST_F(RoutineTest, DestroyingTheOwnerEndsItsRoutines) {
     e.Frames(1);
     e.Frames(120);
     EXPECT_EQ(e->Routines().LiveRoutines(), 0u);
+}
+
+// Many timed routines, some of them stopped and others started on the way
+// (the scheduler's list is compacted round the sleepers): each wakes on the
+// first frame its wait is over, never earlier and never a frame later.
+TEST_F(RoutineTest, TimedWaitsWakeOnTimeWhileOthersComeAndGo) {
+    std::vector<Runner*> runners;
+    auto add = [&](int i) {
+        Runner* x = e.GetScene().CreateObject("t")->AddComponent<Runner>();
+        x->StartRoutine(x->Ticker(0.05f + 0.037f * static_cast<float>(i % 7)));
+        runners.push_back(x);
+    };
+    for (int i = 0; i < 30; ++i) add(i);
+    for (int f = 0; f < 240; ++f) {
+        e.Frames(1);
+        if (f == 40 || f == 130) {
+            for (size_t i = 0; i < runners.size(); i += 3) runners[i]->StopAllRoutines();
+        }
+        if (f == 70) {
+            for (int i = 30; i < 40; ++i) add(i);
+        }
+    }
+    const double frame = e->Time().DeltaTime();
+    int checked = 0;
+    for (size_t i = 0; i < runners.size(); ++i) {
+        const std::vector<double>& t = runners[i]->ticks;
+        const double period = 0.05 + 0.037 * static_cast<double>(static_cast<int>(i) % 7);
+        for (size_t k = 1; k < t.size(); ++k) {
+            ASSERT_GE(t[k] - t[k - 1], period - 1e-6) << "runner " << i << " woke early at tick " << k;
+            ASSERT_LT(t[k] - t[k - 1], period + frame + 1e-6) << "runner " << i << " woke late at tick " << k;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 300);
+    // The stopped ones stopped: the first runner lost its routine at frame 40.
+    EXPECT_LT(runners[0]->ticks.size(), runners[1]->ticks.size());
 }
 
 TEST_F(RoutineTest, ScheduledOperationsRunOnGameTimeAndCancelTogether) {
