@@ -105,8 +105,10 @@ std::span<Animator* const> Animator::All() {
 
 void Animator::Register() {
     if (m_registered) return;
-    // Spreads held updates of animators made together over the frames.
+    // Spreads held updates of animators made together over the frames; time
+    // held before the animator was switched off is not carried over.
     m_frames = static_cast<uint32_t>(Live().size());
+    m_heldSeconds = 0.0f;
     Live().push_back(this);
     m_registered = true;
 }
