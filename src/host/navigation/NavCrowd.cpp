@@ -611,26 +611,43 @@ void NavCrowd::FindNeighbours() {
         const float rangeSqr = r * r;
         const int x0 = g.Column(me.x - r), x1 = g.Column(me.x + r);
         const int z0 = g.Row(me.z - r), z1 = g.Row(me.z + r);
+        // Candidates in range are picked out without branching (most of a
+        // crowded row is out of range, and a branch on each would mispredict),
+        // then kept in order of the grid as before.
+        constexpr int BATCH = 64;
+        int inRange[BATCH];
+        float inRangeDistSqr[BATCH];
+        const auto keep = [&a](int k, float d2) {
+            int at = a.neighbourCount;
+            if (at == MAX_NEIGHBOURS && d2 >= a.neighbourDistSqr[MAX_NEIGHBOURS - 1]) return;
+            if (at == MAX_NEIGHBOURS) --at;
+            while (at > 0 && a.neighbourDistSqr[at - 1] > d2) {
+                a.neighbours[at] = a.neighbours[at - 1];
+                a.neighbourDistSqr[at] = a.neighbourDistSqr[at - 1];
+                --at;
+            }
+            a.neighbours[at] = k;
+            a.neighbourDistSqr[at] = d2;
+            a.neighbourCount = std::min(a.neighbourCount + 1, MAX_NEIGHBOURS);
+        };
         for (int row = z0; row <= z1; ++row) {
             const int end = g.start[static_cast<std::size_t>(row * g.width + x1) + 1];
-            for (int k = g.start[static_cast<std::size_t>(row * g.width + x0)]; k < end; ++k) {
-                const Grid::Item& item = g.items[static_cast<std::size_t>(k)];
-                const float dx = me.x - item.x;
-                const float dz = me.z - item.z;
-                const float d2 = dx * dx + dz * dz;
-                if (d2 > rangeSqr || k == self) continue;
-                if (std::abs(me.y - item.y) >= (me.height + item.height) * 0.5f) continue;
-                int at = a.neighbourCount;
-                if (at == MAX_NEIGHBOURS && d2 >= a.neighbourDistSqr[MAX_NEIGHBOURS - 1]) continue;
-                if (at == MAX_NEIGHBOURS) --at;
-                while (at > 0 && a.neighbourDistSqr[at - 1] > d2) {
-                    a.neighbours[at] = a.neighbours[at - 1];
-                    a.neighbourDistSqr[at] = a.neighbourDistSqr[at - 1];
-                    --at;
+            int k = g.start[static_cast<std::size_t>(row * g.width + x0)];
+            while (k < end) {
+                const int batchEnd = std::min(end, k + BATCH);
+                int found = 0;
+                for (; k < batchEnd; ++k) {
+                    const Grid::Item& item = g.items[static_cast<std::size_t>(k)];
+                    const float dx = me.x - item.x;
+                    const float dz = me.z - item.z;
+                    const float d2 = dx * dx + dz * dz;
+                    const bool near = (d2 <= rangeSqr) & (k != self) &
+                                      (std::abs(me.y - item.y) < (me.height + item.height) * 0.5f);
+                    inRange[found] = k;
+                    inRangeDistSqr[found] = d2;
+                    found += near ? 1 : 0;
                 }
-                a.neighbours[at] = k;
-                a.neighbourDistSqr[at] = d2;
-                a.neighbourCount = std::min(a.neighbourCount + 1, MAX_NEIGHBOURS);
+                for (int i = 0; i < found; ++i) keep(inRange[i], inRangeDistSqr[i]);
             }
         }
     }
