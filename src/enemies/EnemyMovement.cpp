@@ -42,7 +42,6 @@ void EnemyMovement::OnCreate() {
     m_transform = &GetTransform();
     m_enemyHealth = GetComponent<EnemyHealth>();
     m_audio = GetComponent<AudioSource>();
-    m_time = &GetScene().GetEngine().Time();
 }
 
 void EnemyMovement::OnFirstFrame() {
@@ -173,8 +172,9 @@ void EnemyMovement::OnAnimatorMoved() {
 void EnemyMovement::HandleIdleSounds() {
     if (m_AIstate == AI_STATE::ATTACK) return;
     if (m_enemyHealth != nullptr && m_enemyHealth->m_IsDead) return;
-    // Called with each animator update, which may cover several frames.
-    m_currentIdleSoundTimer += m_anim != nullptr ? m_anim->StepSeconds() : m_time->DeltaTime();
+    // Called with each animator update (m_anim is set), which may cover
+    // several frames.
+    m_currentIdleSoundTimer += m_anim->StepSeconds();
     if (m_currentIdleSoundTimer <= m_timeToIdleSound) return;
     Random& rng = GetScene().GetEngine().Rng();
     if (!m_IdleClips.empty() && m_audio != nullptr) {

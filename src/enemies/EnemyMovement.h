@@ -12,7 +12,6 @@
 #include <glm/vec2.hpp>
 
 #include "core/EventManager.h"
-#include "host/GameTime.h"
 #include "host/Component.h"
 #include "host/Reflection.h"
 #include "host/SceneObject.h"
@@ -35,7 +34,6 @@ public:
     std::vector<std::shared_ptr<const AudioClip>> m_IdleClips;
     Handle<SceneObject> m_Target;
     Transform* m_transform = nullptr;
-    const GameTime* m_time = nullptr;
     Handle<SceneObject> m_playerTransform;
     NavMeshAgent* m_navMeshAgent = nullptr;
     EnemyAttack* m_enemyAttack = nullptr;

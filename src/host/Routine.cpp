@@ -15,7 +15,6 @@ namespace {
 uint64_t g_routinesEnded = 0;
 }  // namespace
 
-
 bool RoutineHandle::IsDone() const { return m_state && m_state->finished; }
 bool RoutineHandle::IsRunning() const { return m_state && !m_state->finished && !m_state->stopped; }
 

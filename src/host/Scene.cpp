@@ -472,7 +472,7 @@ void Scene::FlushDestroyed() {
     std::erase_if(m_physicsStepCallers, destroyed);
     std::erase_if(m_frameCallers, destroyed);
     std::erase_if(m_lateFrameCallers, destroyed);
-    std::erase_if(m_pendingFirstFrame, [](Component* c) { return c->m_destroyed; });
+    std::erase_if(m_pendingFirstFrame, destroyed);
     m_graveyard.clear();
     std::erase_if(m_objects, [](const std::unique_ptr<SceneObject>& o) { return o->m_destroyed; });
     m_objectsAwaitingFree = 0;

@@ -37,9 +37,8 @@ constexpr NavAgentId INVALID_AGENT = -1;
 // allocates nothing.
 //
 // Built for hordes: neighbours come from a uniform grid rebuilt each update
-// in one pass, each agent's steering corners are refreshed every few updates
-// or when it enters another polygon, and path searches share a per-update
-// budget of search steps.
+// in one pass, each agent's steering corners are pulled again every update,
+// and path searches share a per-update budget of search steps.
 //
 // Path semantics: SetDestination only files a request; the path is searched
 // in later Updates (PathPending is true until then). While the path is

@@ -72,7 +72,7 @@ PairBroadphase::~PairBroadphase() {
     }
 }
 
-btBroadphaseProxy* PairBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+btBroadphaseProxy* PairBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int /*shapeType*/,
                                                void* userPtr, int collisionFilterGroup, int collisionFilterMask,
                                                btDispatcher* /*dispatcher*/) {
     auto* proxy = new Proxy;
@@ -82,7 +82,6 @@ btBroadphaseProxy* PairBroadphase::createProxy(const btVector3& aabbMin, const b
     proxy->m_aabbMin = aabbMin;
     proxy->m_aabbMax = aabbMax;
     proxy->m_uniqueId = static_cast<int>(m_nextUid++ & 0x7FFFFFFFu);
-    (void)shapeType;
     proxy->Home = HomeOf(userPtr);
     proxy->Leaf = m_trees[proxy->Home].insert(btDbvtVolume::FromMM(aabbMin, aabbMax), proxy);
     PairLeaf(proxy);

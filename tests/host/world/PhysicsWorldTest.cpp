@@ -41,6 +41,16 @@ BodyDesc EnemyCapsule(glm::vec3 at, std::uint64_t user) {
     return d;
 }
 
+BodyDesc PlayerCapsule(glm::vec3 at, std::uint64_t user) {
+    BodyDesc d;
+    d.Kind = BodyKind::KINEMATIC;
+    d.Shape = ShapeDesc::Capsule(0.4f, 1.8f, glm::vec3(0, 0.9f, 0));
+    d.Position = at;
+    d.Layer = Layer("Player");
+    d.UserData = user;
+    return d;
+}
+
 // A row along +X at ray height 1: trigger (x=2), obstruction wall (x=5),
 // enemy capsule (x=10), shootable box (x=15).
 class RayFixture : public ::testing::Test {
@@ -190,13 +200,7 @@ TEST(PhysicsWorldEvents, TriggerEnterIsReportedOnceAfterTheStepAndExitOnLeaving)
     BodyDesc pickup = StaticBox({0, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, "Pickup", 100);
     pickup.IsTrigger = true;
     const BodyId trigger = world.AddBody(pickup);
-    BodyDesc playerDesc;
-    playerDesc.Kind = BodyKind::KINEMATIC;
-    playerDesc.Shape = ShapeDesc::Capsule(0.4f, 1.8f, glm::vec3(0, 0.9f, 0));
-    playerDesc.Position = {-3, 0, 0};
-    playerDesc.Layer = Layer("Player");
-    playerDesc.UserData = 200;
-    const BodyId player = world.AddBody(playerDesc);
+    const BodyId player = world.AddBody(PlayerCapsule({-3, 0, 0}, 200));
 
     EXPECT_TRUE(world.Events().empty());
     int enters = 0;
@@ -513,11 +517,7 @@ TEST(PhysicsWorldEvents, KinematicCapsuleEventsAndRaysFollowItsShape) {
     BodyDesc zone = StaticBox({0, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, "Pickup", 1);
     zone.IsTrigger = true;
     const BodyId trigger = world.AddBody(zone);
-    BodyDesc walkerDesc;
-    walkerDesc.Kind = BodyKind::KINEMATIC;
-    walkerDesc.Shape = ShapeDesc::Capsule(0.4f, 1.8f, glm::vec3(0, 0.9f, 0));
-    walkerDesc.Position = {-3.05f, 0, 0};
-    walkerDesc.Layer = Layer("Player");
+    const BodyDesc walkerDesc = PlayerCapsule({-3.05f, 0, 0}, 0);
     const BodyId walker = world.AddBody(walkerDesc);
     constexpr float TOUCH = 0.9f;  // capsule radius plus the box's half width
 
