@@ -14,21 +14,21 @@
 namespace bt {
 
 int RunArenaTool(const ArenaToolOptions& o, std::ostream& out, std::ostream& err) {
-    if (o.wallPiece <= 0) {
-        err << "blocktide: --wall-piece must be greater than 0\n";
+    if (o.wallPiece < 1 || o.wallPiece > ArenaToolOptions::MAX_WALL_PIECE) {
+        err << "blocktide: --wall-piece must be from 1 to " << ArenaToolOptions::MAX_WALL_PIECE << "\n";
         return 2;
     }
-    if (o.radius < 0 || o.radius > 50) {
-        err << "blocktide: --radius must be between 0 and 50\n";
+    if (o.radius < 0 || o.radius > ArenaToolOptions::MAX_RADIUS) {
+        err << "blocktide: --radius must be from 0 to " << ArenaToolOptions::MAX_RADIUS << "\n";
         return 2;
     }
-    if (!(o.crossing > 0.0f) || o.crossing > 1000.0f) {
-        err << "blocktide: --crossing must be between 0 and 1000\n";
+    if (!(o.crossing > 0.0f) || o.crossing > ArenaToolOptions::MAX_CROSSING) {
+        err << "blocktide: --crossing must be above 0 and at most " << ArenaToolOptions::MAX_CROSSING << "\n";
         return 2;
     }
     EngineOptions eo;
     eo.seed = o.seed;
-    eo.assetDir = DefaultAssetDir();
+    eo.assetDir = o.assetDir.empty() ? DefaultAssetDir() : o.assetDir;
     Engine engine(eo);
     std::string e = LoadGameData(engine);
     WorldSystems world;
@@ -87,7 +87,7 @@ int RunArenaTool(const ArenaToolOptions& o, std::ostream& out, std::ostream& err
     const std::string navErr = world.navigation->Build();
     nlohmann::ordered_json nav;
     nav["polygons"] = world.navigation->Mesh() ? world.navigation->Mesh()->PolygonCount() : 0;
-    nav["buildMs"] = std::round(world.navigation->LastBuildMs() * 100.0) / 100.0;
+    if (o.profile) nav["buildMs"] = std::round(world.navigation->LastBuildMs() * 100.0) / 100.0;
     if (!navErr.empty()) nav["error"] = navErr;
     j["navmesh"] = nav;
     out << j.dump(2) << "\n";

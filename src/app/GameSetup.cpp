@@ -8,8 +8,12 @@
 #include "audio/AudioComponents.h"
 #include "audio/SoundLibrary.h"
 #include "core/CoreComponents.h"
+#include "core/GameManager.h"
 #include "enemies/EnemyComponents.h"
 #include "host/HostComponents.h"
+#include "host/Scene.h"
+#include "host/input/Screen.h"
+#include "host/render/Camera.h"
 #include "host/render/RenderComponents.h"
 #include "host/ui/UiComponents.h"
 #include "player/PlayerComponents.h"
@@ -53,7 +57,7 @@ void RegisterAllComponents() {
 
 std::string LoadGameData(Engine& engine) {
     RegisterAllComponents();
-    static const bool summaryAdded = (AddSummaryContributor(WriteEnemySummary), true);
+    static const bool summaryAdded = (AddSummaryContributor(WriteEnemySummary), AddSummaryContributor(WritePlayerSummary), true);
     (void)summaryAdded;
     const Path& assets = engine.Options().assetDir;
     std::string err = RegisterSoundResources(engine, assets / "audio" / "sounds.json");
@@ -63,6 +67,39 @@ std::string LoadGameData(Engine& engine) {
     err = engine.Scenes().RegisterDirectory(assets / "scenes");
     if (!err.empty()) return err;
     return RegisterLevelScenes(engine);
+}
+
+GameSystems::GameSystems(Engine& engine) : m_engine(engine) {
+    inputSystem.SetPump([this] { synthetic.Pump(); });
+    synthetic.SetNameResolver([this](std::string_view name) { return ui.ScreenCenterOf(name); });
+    ui.Mapper().SetPauseCallback(
+        [] { GameManager::RequestPauseFromProgram(GameManager::PauseRequest::TOGGLE); });
+    // The mouse aims from where the player stands on screen; the player is
+    // looked up again only when the one found last is gone.
+    ui.Mapper().SetPlayerScreenPositionProvider(
+        [this, player = Handle<SceneObject>()]() mutable -> std::optional<glm::vec2> {
+            Camera* cam = Camera::Main();
+            if (!player || !player->ActiveInHierarchy()) player = m_engine.GetScene().FindWithTag("Player");
+            if (cam == nullptr || player == nullptr) return std::nullopt;
+            const glm::vec2 size(static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height()));
+            auto p = cam->WorldToScreenPoint(player->GetTransform().Position() + glm::vec3(0, 1, 0), size);
+            if (!p) return std::nullopt;
+            return glm::vec2(p->x, size.y - p->y);  // the UI's origin is the bottom left
+        });
+    m_engine.AddSystem(&inputSystem, SystemSlot::INPUT);
+    m_engine.AddSystem(&ui, SystemSlot::UI);
+}
+
+GameSystems::~GameSystems() {
+    m_engine.RemoveSystem(&ui);
+    m_engine.RemoveSystem(&inputSystem);
+}
+
+std::unique_ptr<GameSystems> ComposeGameSystems(Engine& engine, std::string& error) {
+    auto systems = std::make_unique<GameSystems>(engine);
+    error = CreateWorldSystems(engine, systems->world);
+    if (!error.empty()) return nullptr;
+    return systems;
 }
 
 void AddSummaryContributor(SummaryContributor c) { Contributors().push_back(std::move(c)); }

@@ -9,8 +9,45 @@
 #include <nlohmann/json.hpp>
 
 #include "host/Engine.h"
+#include "host/input/Input.h"
+#include "host/input/InputSystem.h"
+#include "host/input/SyntheticInput.h"
+#include "host/ui/UiSystem.h"
+#include "host/world/WorldSetup.h"
 
 namespace bt {
+
+// Every system of a run that is not the window, the renderer or the sound
+// device: the world (physics, animation, navigation, particles, tweens), the
+// input state with its input system, the synthetic input source (the input
+// system's pump, so a headless run can be driven with a seed), and the UI,
+// laying out on the screen's size (1280x720 until a window says otherwise)
+// with the fixed-advance text measurer until a renderer provides its font.
+// Esc or a controller's Start asks the level to toggle its pause. Leaves the
+// engine when destroyed.
+class GameSystems {
+public:
+    explicit GameSystems(Engine& engine);
+    ~GameSystems();
+    GameSystems(const GameSystems&) = delete;
+    GameSystems& operator=(const GameSystems&) = delete;
+
+    Engine& GetEngine() { return m_engine; }
+
+    WorldSystems world;
+    Input input;
+    InputSystem inputSystem{input};
+    SyntheticInput synthetic{input};
+    UiSystem ui{input};
+
+private:
+    Engine& m_engine;
+};
+
+// Creates the game's systems and adds them to the engine at their slots;
+// null and one error line when the world's data does not load. The windowed
+// runner (GameWindow) adds only the window, renderer and sound pieces.
+std::unique_ptr<GameSystems> ComposeGameSystems(Engine& engine, std::string& error);
 
 // The game's data folder: $BT_DATA, else the source tree's data/.
 Path DefaultAssetDir();

@@ -3,16 +3,10 @@
 #include <SDL.h>
 
 #include "core/GameManager.h"
-#include "core/TimeController.h"
-#include "host/Scene.h"
-#include "host/input/Input.h"
-#include "host/input/InputSystem.h"
-#include "host/input/Screen.h"
 #include "host/input/SdlInput.h"
 #include "host/particles/LineEffect.h"
 #include "host/particles/ParticleSystem.h"
 #include "host/particles/TrailRenderer.h"
-#include "host/render/Camera.h"
 #include "host/render/DrawLists.h"
 #include "host/render/GlRenderer.h"
 #include "host/ui/TextMeasurer.h"
@@ -79,55 +73,18 @@ private:
     render::GlRenderer& m_renderer;
 };
 
-bool IsPaused(Engine& engine) { return engine.Time().TimeScale() <= GameTime::PAUSED_SCALE; }
-
-// Pauses the level when it is in play: not over and not already paused.
-void PauseLevel(Engine& engine) {
-    GameManager* gm = GameManager::Instance.Get();
-    if (gm == nullptr || gm->m_IsGameOver || gm->WinSequenceStarted()) return;
-    if (IsPaused(engine)) return;
-    gm->Pause();
-}
-
-// Esc or Start: pauses; in a level without a pause screen to resume from,
-// pressing it again resumes the way that screen's resume button does.
-void TogglePause(Engine& engine) {
-    GameManager* gm = GameManager::Instance.Get();
-    if (gm != nullptr && !gm->m_pauseScreen && IsPaused(engine)) {
-        if (TimeController* tc = TimeController::Instance.Get()) tc->DoSlowDownAndSpeedUp(GameTime::PAUSED_SCALE);
-        return;
-    }
-    PauseLevel(engine);
-}
-
 }  // namespace
 
-WindowedResult RunGameWindowed(Engine& engine, WindowedOptions options) {
-    Input input;
-    InputSystem inputSystem(input);
-    SdlInput sdl(input);
+WindowedResult RunGameWindowed(GameSystems& systems, WindowedOptions options) {
+    Engine& engine = systems.GetEngine();
+    UiSystem& ui = systems.ui;
+    SdlInput sdl(systems.input);
     const std::string sdlError = sdl.Init();
     if (!sdlError.empty()) return {0, sdlError};
-    UiSystem ui(input);
     ParticleBridge particles;
     std::unique_ptr<RendererTextMeasurer> measurer;
-    engine.AddSystem(&inputSystem);
-    engine.AddSystem(&ui);
-    engine.AddSystem(&particles);
+    engine.AddSystem(&particles, SystemSlot::PARTICLE_DRAW);
     DrawLists::AddUi(&ui.DrawList());
-
-    // The player is looked up again only when the one found last is gone.
-    Handle<SceneObject> player;
-    ui.Mapper().SetPlayerScreenPositionProvider([&engine, &player]() -> std::optional<glm::vec2> {
-        Camera* cam = Camera::Main();
-        if (!player || !player->ActiveInHierarchy()) player = engine.GetScene().FindWithTag("Player");
-        if (cam == nullptr || player == nullptr) return std::nullopt;
-        const glm::vec2 size(static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height()));
-        auto p = cam->WorldToScreenPoint(player->GetTransform().Position() + glm::vec3(0, 1, 0), size);
-        if (!p) return std::nullopt;
-        return glm::vec2(p->x, size.y - p->y);  // the UI's origin is the bottom left
-    });
-    ui.Mapper().SetPauseCallback([&engine] { TogglePause(engine); });
 
     auto onEvent = options.onEvent;
     options.onEvent = [&sdl, &engine, onEvent](const SDL_Event& e) {
@@ -145,16 +102,14 @@ WindowedResult RunGameWindowed(Engine& engine, WindowedOptions options) {
         if (onReady) onReady(r);
     };
     auto onFocusLost = options.onFocusLost;
-    options.onFocusLost = [&engine, onFocusLost] {
-        PauseLevel(engine);
+    options.onFocusLost = [onFocusLost] {
+        GameManager::RequestPauseFromProgram(GameManager::PauseRequest::FOCUS_LOST);
         if (onFocusLost) onFocusLost();
     };
     WindowedResult result = RunWindowed(engine, options);
     ui.SetTextMeasurer(nullptr);
     DrawLists::RemoveUi(&ui.DrawList());
     engine.RemoveSystem(&particles);
-    engine.RemoveSystem(&ui);
-    engine.RemoveSystem(&inputSystem);
     return result;
 }
 

@@ -1,9 +1,11 @@
 #include "app/Windowed.h"
+#include "app/DisplayCheck.h"
 
 #include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include <SDL.h>
 
@@ -22,6 +24,34 @@ constexpr const char* PREF_WIDTH = "windowWidth";
 constexpr const char* PREF_HEIGHT = "windowHeight";
 constexpr const char* PREF_FULLSCREEN = "fullscreen";
 constexpr float MAX_FRAME_SECONDS = 0.25f;
+constexpr int DEFAULT_WIDTH = 1280;
+constexpr int DEFAULT_HEIGHT = 720;
+
+// The remembered size if --window would accept it and the display can show
+// it, else the default with one line naming the preferences file.
+glm::ivec2 RememberedSize(const Preferences& prefs) {
+    const int w = prefs.GetInt(PREF_WIDTH, DEFAULT_WIDTH);
+    const int h = prefs.GetInt(PREF_HEIGHT, DEFAULT_HEIGHT);
+    const std::string text = std::to_string(w) + "x" + std::to_string(h);
+    std::string why;
+    if (!ParseWindowSize(text)) {
+        why = "outside 64..16384";
+    } else {
+        SDL_DisplayMode mode{};
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0 &&
+                (w > mode.w || h > mode.h)) {
+                why =
+                    "larger than the display (" + std::to_string(mode.w) + "x" + std::to_string(mode.h) + ")";
+            }
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+    }
+    if (why.empty()) return {w, h};
+    Log::Warning(prefs.File().string() + ": the stored window size " + text + " is " + why + "; using " +
+                 std::to_string(DEFAULT_WIDTH) + "x" + std::to_string(DEFAULT_HEIGHT));
+    return {DEFAULT_WIDTH, DEFAULT_HEIGHT};
+}
 
 std::shared_ptr<const mesh::MeshLibrary> MeshesFor(Engine& engine, std::string& error) {
     // The library the world systems loaded ("Meshes"): one copy for drawing
@@ -58,13 +88,14 @@ WindowedResult RunWindowed(Engine& engine, const WindowedOptions& o) {
     WindowedResult result;
     Preferences& prefs = engine.Prefs();
 
-    render::WindowOptions wo;
-    wo.width = prefs.GetInt(PREF_WIDTH, 1280);
-    wo.height = prefs.GetInt(PREF_HEIGHT, 720);
-    if (o.size) {
-        wo.width = o.size->x;
-        wo.height = o.size->y;
+    if (std::string why = NoDisplayReason(); !why.empty()) {
+        result.error = std::move(why);
+        return result;
     }
+    render::WindowOptions wo;
+    const glm::ivec2 size = o.size ? *o.size : RememberedSize(prefs);
+    wo.width = size.x;
+    wo.height = size.y;
     wo.fullscreen = o.fullscreen || (!o.size && prefs.GetInt(PREF_FULLSCREEN, 0) == 1);
     wo.vsync = o.vsync;
     wo.hidden = o.hidden;
@@ -97,7 +128,7 @@ WindowedResult RunWindowed(Engine& engine, const WindowedOptions& o) {
         result.error = err;
         return result;
     }
-    engine.AddSystem(renderer.get());
+    engine.AddSystem(renderer.get(), SystemSlot::RENDER);
     if (o.onReady) o.onReady(*renderer);
 
     bool minimised = false;

@@ -1,28 +1,41 @@
 // The blocktide program: the game, the headless runner and the tools.
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <thread>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "app/ArenaTool.h"
+#include "app/DataRoot.h"
+#include "app/DisplayCheck.h"
 #include "app/EnemyBench.h"
 #include "app/GameSetup.h"
 #include "app/GameWindow.h"
+#include "app/NumberArgument.h"
+#include "app/QuietStderr.h"
 #include "app/SaveTool.h"
 #include "host/Log.h"
 #include "host/sdlaudio/SdlAudioDevice.h"
-#include "host/world/WorldSetup.h"
 
 namespace {
 
+#ifndef BT_VERSION
+#define BT_VERSION "0"
+#endif
+
+constexpr uint64_t MAX_FRAMES = 10'000'000;
+constexpr uint64_t MAX_BENCH_FRAMES = 100'000;
+constexpr uint64_t MAX_BENCH_ENEMIES = 2000;
+constexpr const char* HELP_HINT = "Run with --help for more information.";
+
 volatile std::sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int) {
+    g_stop = 1;
+}
 
 struct RunOptions {
     bool headless = false;
@@ -32,6 +45,7 @@ struct RunOptions {
     bool listScenes = false;
     std::string dataDir;
     std::string configDir;
+    bt::Path assetDir;
     bool summary = false;
     bool profile = false;
     std::string window;
@@ -44,7 +58,7 @@ int RunGame(const RunOptions& o) {
     eo.headless = o.headless;
     eo.seed = o.seed;
     eo.profile = o.profile;
-    eo.assetDir = bt::DefaultAssetDir();
+    eo.assetDir = o.assetDir;
     eo.dataDir = o.dataDir.empty() ? bt::Folders::DefaultDataDir() : bt::Path(o.dataDir);
     eo.configDir = o.configDir.empty() ? bt::Folders::DefaultConfigDir() : bt::Path(o.configDir);
     bt::Engine engine(eo);
@@ -56,17 +70,29 @@ int RunGame(const RunOptions& o) {
         for (const auto& n : engine.Scenes().Names()) std::cout << n << "\n";
         return 0;
     }
-    bt::WorldSystems world;
-    if (std::string err = bt::CreateWorldSystems(engine, world); !err.empty()) {
-        std::cerr << "blocktide: " << err << "\n";
+    // Every system of the run but the window's: world, input, UI.
+    std::string setupError;
+    const std::unique_ptr<bt::GameSystems> systems = bt::ComposeGameSystems(engine, setupError);
+    if (!systems) {
+        std::cerr << "blocktide: " << setupError << "\n";
         return 1;
     }
     if (!o.headless) {
+        // Said before anything else is opened for the window.
+        if (std::string why = bt::NoDisplayReason(); !why.empty()) {
+            std::cerr << "blocktide: " << why << "\n";
+            return 1;
+        }
         std::string why;
-        if (auto speaker = bt::SdlAudioDevice::Open(why)) {
+        std::unique_ptr<bt::SdlAudioDevice> speaker;
+        {
+            bt::QuietStderr quiet;
+            speaker = bt::SdlAudioDevice::Open(why);
+        }
+        if (speaker) {
             engine.Audio().SetDevice(std::move(speaker));
         } else {
-            bt::Log::Warning("no sound: " + why);
+            bt::Log::Warning("no sound device, playing silently: " + why);
         }
     }
     if (!engine.Scenes().Has(o.scene)) {
@@ -88,7 +114,7 @@ int RunGame(const RunOptions& o) {
         wo.screenshotPath = o.screenshot;
         wo.frames = o.frames;
         wo.stop = &g_stop;
-        const bt::WindowedResult r = bt::RunGameWindowed(engine, wo);
+        const bt::WindowedResult r = bt::RunGameWindowed(*systems, wo);
         if (!r.error.empty()) {
             std::cerr << "blocktide: " << r.error << "\n";
             return 1;
@@ -96,7 +122,7 @@ int RunGame(const RunOptions& o) {
         if (o.summary) std::cout << bt::MakeSummary(engine, r.frames).dump() << std::endl;
         return 0;
     }
-    auto next = std::chrono::steady_clock::now();
+    // Headless: as fast as it goes, each frame 1/60 s of real time.
     while (!engine.QuitRequested() && g_stop == 0 && (!o.frames || frames < *o.frames)) {
         engine.RunFrame();
         ++frames;
@@ -104,13 +130,26 @@ int RunGame(const RunOptions& o) {
             std::cerr << "blocktide: " << engine.FatalError() << "\n";
             return 1;
         }
-        if (!o.headless) {
-            next += std::chrono::microseconds(16667);
-            std::this_thread::sleep_until(next);
-        }
     }
     if (o.summary) std::cout << bt::MakeSummary(engine, frames).dump() << std::endl;
     return 0;
+}
+
+// Exit code 2 with one line and the hint to --help.
+int UsageError(const std::string& line) {
+    std::cerr << "blocktide: " << line << "\n" << HELP_HINT << "\n";
+    return 2;
+}
+
+// "unknown <what> '<name>'; known: a, b" for a tool that was given a
+// subcommand it does not have, or "<what> needs one of: a, b" for none.
+int UnknownSubcommand(CLI::App& parent, const std::string& what) {
+    std::string known;
+    for (const CLI::App* sub : parent.get_subcommands({}))
+        known += (known.empty() ? "" : ", ") + sub->get_name();
+    const std::vector<std::string> rest = parent.remaining();
+    if (rest.empty()) return UsageError(parent.get_name() + " needs a command: " + known);
+    return UsageError("unknown " + what + " '" + rest.front() + "'; known: " + known);
 }
 
 }  // namespace
@@ -118,75 +157,187 @@ int RunGame(const RunOptions& o) {
 int main(int argc, char** argv) {
     CLI::App app{"Blocktide: a top-down zombie survival shooter."};
     app.set_help_flag("-h,--help", "Print this help and exit");
+    app.set_version_flag("--version", "blocktide " BT_VERSION, "Print the version and exit");
+    // Unknown words and options are reported here, in one line each.
+    app.allow_extras();
     RunOptions o;
-    app.add_flag("--headless", o.headless, "Run without a window or an audio device");
-    app.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::PositiveNumber);
-    app.add_option("--seed", o.seed, "Seed of the run's random generator (default 0)");
-    app.add_option("--scene", o.scene, "Start in this scene instead of \"Start\"");
+    std::string framesText, seedText, dataRoot;
+    app.add_flag("--headless", o.headless, "Run without a window or an audio device (needs --frames)");
+    app.add_option("--frames", framesText, "Stop after N frames, 1 to 10000000 (default: run until quit)")
+        ->type_name("N");
+    app.add_option("--seed", seedText, "Seed of the run's random generator, 0 to 2^64-1 (default 0)")
+        ->type_name("N");
+    app.add_option("--scene", o.scene, "Start in this scene (default \"Start\")");
     app.add_flag("--list-scenes", o.listScenes, "Print the registered scene names, one a line");
+    app.add_option(
+           "--data-root", dataRoot,
+           "Folder of the game's data (default: $BT_DATA, else ../share/blocktide beside the program)")
+        ->type_name("DIR");
     app.add_option("--data-dir", o.dataDir, "Folder for the save file (default: the XDG data folder)");
-    app.add_option("--config-dir", o.configDir, "Folder for the preferences (default: the XDG config folder)");
+    app.add_option("--config-dir", o.configDir,
+                   "Folder for the preferences (default: the XDG config folder)");
     app.add_flag("--summary", o.summary, "Print one JSON object describing the run on exit");
-    app.add_flag("--profile", o.profile, "Add per-phase frame timings to the summary");
-    app.add_option("--window", o.window, "Window size in pixels, e.g. 1280x720 (default: the last size)");
+    app.add_flag("--profile", o.profile, "Add per-phase frame timings to the summary (needs --summary)");
+    app.add_option("--window", o.window,
+                   "Window size in pixels, e.g. 1280x720 (default: the last size, else 1280x720)");
     app.add_flag("--fullscreen", o.fullscreen, "Start fullscreen (F11 switches)");
     app.add_option("--screenshot", o.screenshot, "Write the last frame to this PNG file on exit");
     // Tools.
     app.require_subcommand(0, 1);
     CLI::App* save = app.add_subcommand("save", "Read or write a save file");
-    save->require_subcommand(1);
+    save->require_subcommand(0, 1);
+    save->allow_extras();
     std::string saveFile;
     CLI::App* dump = save->add_subcommand("dump", "Print the save file FILE as JSON");
     dump->add_option("FILE", saveFile, "The save file")->required();
     CLI::App* write = save->add_subcommand("write", "Write the save file FILE from JSON on standard input");
     write->add_option("FILE", saveFile, "The save file")->required();
     bt::ArenaToolOptions arenaOptions;
+    std::string radiusText, crossingText, wallText, arenaSeedText;
     CLI::App* arena = app.add_subcommand(
         "arena",
         "Lay out a city block with the shipped templates and print it as JSON. Positions and turns are "
         "world placements before the generator's final 45-degree turn, so they compare with the block "
         "layout rules directly.");
-    arena->add_option("--radius", arenaOptions.radius, "R: the grid has 2R + 1 crossings per side (default 2)");
-    arena->add_option("--crossing", arenaOptions.crossing, "L: distance between crossings (default 20)");
-    arena->add_option("--wall-piece", arenaOptions.wallPiece, "P: length of one wall piece (default 10)");
-    arena->add_option("--seed", arenaOptions.seed, "Seed of the random choices (default 0)");
+    arena
+        ->add_option("--radius", radiusText, "R: the grid has 2R + 1 crossings per side, 0 to 50 (default 2)")
+        ->type_name("R");
+    arena
+        ->add_option("--crossing", crossingText,
+                     "L: distance between crossings, above 0 and up to 1000 (default 20)")
+        ->type_name("L");
+    arena->add_option("--wall-piece", wallText, "P: length of one wall piece, 1 to 1000 (default 10)")
+        ->type_name("P");
+    arena->add_option("--seed", arenaSeedText, "Seed of the random choices, 0 to 2^64-1 (default 0)")
+        ->type_name("N");
+    arena->add_flag("--profile", arenaOptions.profile,
+                    "Add the navigation mesh's build time (wall clock) to the output");
     bt::EnemyBenchOptions benchOptions;
+    std::string countsText, benchFramesText;
     CLI::App* bench = app.add_subcommand("bench", "Headless benchmarks");
-    bench->require_subcommand(1);
+    bench->require_subcommand(0, 1);
+    bench->allow_extras();
     CLI::App* benchEnemies = bench->add_subcommand(
         "enemies", "Frame cost with N enemies chasing the player (no rendering); prints JSON");
-    benchEnemies->add_option("--counts", benchOptions.counts, "Enemy counts, e.g. 100,500,1000,2000")->delimiter(',');
-    benchEnemies->add_option("--frames", benchOptions.frames, "Measured frames per count")->check(CLI::PositiveNumber);
+    benchEnemies
+        ->add_option("--counts", countsText, "Enemy counts, each 1 to 2000 (default 100,500,1000,2000)")
+        ->type_name("N,N,...");
+    benchEnemies
+        ->add_option("--frames", benchFramesText, "Measured frames per count, 1 to 100000 (default 300)")
+        ->type_name("N");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
         return 0;
+    } catch (const CLI::CallForVersion&) {
+        std::cout << "blocktide " BT_VERSION "\n";
+        return 0;
     } catch (const CLI::ParseError& e) {
-        std::cerr << "blocktide: " << e.what() << "\n" << app.help();
-        return 2;
+        return UsageError(e.what());
     }
+    if (save->parsed() && !dump->parsed() && !write->parsed())
+        return UnknownSubcommand(*save, "save command");
+    if (bench->parsed() && !benchEnemies->parsed()) return UnknownSubcommand(*bench, "bench command");
+    for (CLI::App* a : {&app, save, dump, write, arena, bench, benchEnemies}) {
+        const std::vector<std::string> rest = a->remaining();
+        if (rest.empty()) continue;
+        const std::string& word = rest.front();
+        if (a == &app && !word.empty() && word[0] != '-') {
+            return UnknownSubcommand(app, "command");
+        }
+        return UsageError((word.size() > 1 && word[0] == '-' ? "unknown option '" : "unexpected argument '") +
+                          word + "'");
+    }
+
+    uint64_t n = 0;
+    std::string bad;
     if (benchEnemies->parsed()) {
-        benchOptions.assetDir = bt::DefaultAssetDir();
-        return bt::RunEnemyBench(benchOptions, std::cout, std::cerr);
-    }
-    if (arena->parsed()) return bt::RunArenaTool(arenaOptions, std::cout, std::cerr);
-    if (dump->parsed()) return bt::SaveDump(saveFile, std::cout, std::cerr);
-    if (write->parsed()) return bt::SaveWrite(saveFile, std::cin, std::cerr);
-    if (!o.frames && !o.listScenes) {
-        // The headless build has no way to end the game but a frame limit.
-        if (o.headless) {
-            std::cerr << "blocktide: --headless needs --frames N\n" << app.help();
-            return 2;
+        if (!countsText.empty()) {
+            std::vector<uint64_t> counts;
+            if (!(bad = bt::ParseWholeNumberList("--counts", countsText, 1, MAX_BENCH_ENEMIES, counts))
+                     .empty()) {
+                return UsageError(bad);
+            }
+            benchOptions.counts.assign(counts.begin(), counts.end());
+        }
+        if (!benchFramesText.empty()) {
+            if (!(bad = bt::ParseWholeNumber("--frames", benchFramesText, 1, MAX_BENCH_FRAMES, n)).empty()) {
+                return UsageError(bad);
+            }
+            benchOptions.frames = static_cast<int>(n);
         }
     }
+    if (arena->parsed()) {
+        if (!radiusText.empty()) {
+            if (!(bad = bt::ParseWholeNumber("--radius", radiusText, 0, bt::ArenaToolOptions::MAX_RADIUS, n))
+                     .empty()) {
+                return UsageError(bad);
+            }
+            arenaOptions.radius = static_cast<int32_t>(n);
+        }
+        if (!crossingText.empty()) {
+            double v = 0.0;
+            if (!(bad = bt::ParseDecimal("--crossing", crossingText, 0.0, bt::ArenaToolOptions::MAX_CROSSING,
+                                         v))
+                     .empty()) {
+                return UsageError(bad);
+            }
+            arenaOptions.crossing = static_cast<float>(v);
+        }
+        if (!wallText.empty()) {
+            if (!(bad = bt::ParseWholeNumber("--wall-piece", wallText, 1,
+                                             bt::ArenaToolOptions::MAX_WALL_PIECE, n))
+                     .empty()) {
+                return UsageError(bad);
+            }
+            arenaOptions.wallPiece = static_cast<int32_t>(n);
+        }
+        if (!arenaSeedText.empty()) {
+            if (!(bad = bt::ParseWholeNumber("--seed", arenaSeedText, 0, UINT64_MAX, arenaOptions.seed))
+                     .empty()) {
+                return UsageError(bad);
+            }
+        }
+    }
+    if (!framesText.empty()) {
+        if (!(bad = bt::ParseWholeNumber("--frames", framesText, 1, MAX_FRAMES, n)).empty())
+            return UsageError(bad);
+        o.frames = n;
+    }
+    if (!seedText.empty()) {
+        if (!(bad = bt::ParseWholeNumber("--seed", seedText, 0, UINT64_MAX, o.seed)).empty())
+            return UsageError(bad);
+    }
+
+    if (dump->parsed()) return bt::SaveDump(saveFile, std::cout, std::cerr);
+    if (write->parsed()) return bt::SaveWrite(saveFile, std::cin, std::cerr);
+
+    const bt::DataRoot data = bt::FindDataRoot(dataRoot);
+    if (data.dir.empty()) {
+        std::cerr << "blocktide: " << data.error << "\n";
+        return dataRoot.empty() ? 1 : 2;
+    }
+    if (benchEnemies->parsed()) {
+        benchOptions.assetDir = data.dir;
+        return bt::RunEnemyBench(benchOptions, std::cout, std::cerr);
+    }
+    if (arena->parsed()) {
+        arenaOptions.assetDir = data.dir;
+        return bt::RunArenaTool(arenaOptions, std::cout, std::cerr);
+    }
+    o.assetDir = data.dir;
+    if (!o.frames && !o.listScenes) {
+        // The headless build has no way to end the game but a frame limit.
+        if (o.headless) return UsageError("--headless needs --frames N");
+    }
+    if (o.profile && !o.summary)
+        return UsageError("--profile needs --summary (the timings are part of the summary)");
     if (!o.window.empty() && !bt::ParseWindowSize(o.window)) {
-        std::cerr << "blocktide: --window expects WIDTHxHEIGHT (64..16384), got '" << o.window << "'\n";
-        return 2;
+        return UsageError("--window: expected WIDTHxHEIGHT, each from 64 to 16384, got '" + o.window + "'");
     }
     if (o.headless && (!o.screenshot.empty() || !o.window.empty() || o.fullscreen)) {
-        std::cerr << "blocktide: --window, --fullscreen and --screenshot need a window (drop --headless)\n";
-        return 2;
+        return UsageError("--window, --fullscreen and --screenshot need a window (drop --headless)");
     }
     return RunGame(o);
 }

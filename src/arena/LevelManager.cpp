@@ -14,10 +14,14 @@ void LevelManager::Reflect(Fields<LevelManager>& f) {
         .Field("m_generateOnStart", &LevelManager::m_generateOnStart)
         .Field("m_mapRadius", &LevelManager::m_mapRadius)
         .Field("m_crossingPrefabList", &LevelManager::m_crossingPrefabList)
+        .Required()
         .Field("m_centerPrefabList", &LevelManager::m_centerPrefabList)
+        .Required()
         .Field("m_wallPrefabList", &LevelManager::m_wallPrefabList)
+        .Required()
         .Field("m_crossingLenght", &LevelManager::m_crossingLenght)
         .Field("m_wallParent", &LevelManager::m_wallParent)
+        .Required()
         .Field("m_wallPieceLenght", &LevelManager::m_wallPieceLenght)
         .Operation("GenetareBlocks", &LevelManager::GenetareBlocks);
 }

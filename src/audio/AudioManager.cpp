@@ -9,9 +9,13 @@ namespace bt {
 void AudioManager::Reflect(Fields<AudioManager>& f) {
     f.Field("playerSources", &AudioManager::playerSources)
         .Field("ambient", &AudioManager::ambient)
+        .Required()
         .Field("music", &AudioManager::music)
+        .Required()
         .Field("menu", &AudioManager::menu)
-        .Field("loopedWeapon", &AudioManager::loopedWeapon);
+        .Required()
+        .Field("loopedWeapon", &AudioManager::loopedWeapon)
+        .Required();
 }
 
 void AudioManager::OnCreate() {

@@ -9,7 +9,8 @@ void PlayRandomAudio::OnCreate() { m_audio = GetComponent<AudioSource>(); }
 
 void PlayRandomAudio::OnEnable() {
     if (!m_audio || bloodAudioClips.empty()) return;
-    const int32_t i = GetScene().GetEngine().Rng().Range(0, static_cast<int32_t>(bloodAudioClips.size()));
+    const int32_t i = GetScene().GetEngine().CosmeticRng(CosmeticStream::SOUND).Range(
+        0, static_cast<int32_t>(bloodAudioClips.size()));
     m_audio->clip = bloodAudioClips[static_cast<size_t>(i)];
     m_audio->Play();
 }

@@ -26,6 +26,8 @@ void EventManager::PostNotification(EVENT_TYPE Event_Type, Component* Sender, co
     // The count is read afresh every step: listeners added during the
     // dispatch run in it, after the earlier ones.
     for (size_t i = 0; i < list.size(); ++i) {
+        // An entry whose owner is gone is skipped. Appending to a deque never
+        // moves its elements, so the reference stays good while it runs.
         const OnEvent& listener = list[i];
         if (!listener) continue;
         listener(Event_Type, Sender, Param);
@@ -38,6 +40,7 @@ void EventManager::RemoveRedundancies() {
     std::map<EVENT_TYPE, std::deque<OnEvent>> fresh;
     for (auto& [event, list] : Listeners) {
         for (size_t i = list.size(); i-- > 0;) {
+            // Empty entries: no callable, or an owner that is gone.
             if (!list[i]) list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
         }
         if (!list.empty()) fresh.emplace(event, std::move(list));

@@ -55,12 +55,34 @@ enum class EVENT_TYPE : int32_t {
 using EventParam =
     std::variant<std::monostate, bool, int32_t, float, glm::vec3, Handle<SceneObject>, Handle<Component>>;
 
-using OnEvent = std::function<void(EVENT_TYPE Event_Type, Component* Sender, const EventParam& Param)>;
+// A listener: a callable bound to the component that owns it. The entry
+// holds its owner's handle, so a listener whose owner has been destroyed (in
+// the middle of a level, or with its scene before the bus is cleared) reads
+// as empty: dispatch skips it and RemoveRedundancies drops it.
+class OnEvent {
+public:
+    using Function = std::function<void(EVENT_TYPE Event_Type, Component* Sender, const EventParam& Param)>;
+    OnEvent() = default;
+    OnEvent(Component* owner, Function call) : m_owner(owner), m_call(std::move(call)) {}
 
-// Binds a component's own OnEvent member as a listener.
+    // False for an entry without a callable or whose owner is gone.
+    explicit operator bool() const { return m_call && m_owner; }
+    Component* Owner() const { return m_owner.Get(); }
+    void operator()(EVENT_TYPE Event_Type, Component* Sender, const EventParam& Param) const {
+        m_call(Event_Type, Sender, Param);
+    }
+
+private:
+    Handle<Component> m_owner;
+    Function m_call;
+};
+
+// Binds a component's own OnEvent member as a listener owned by it.
 template <typename T>
 OnEvent BindOnEvent(T* component) {
-    return [component](EVENT_TYPE e, Component* sender, const EventParam& p) { component->OnEvent(e, sender, p); };
+    return OnEvent(component, [component](EVENT_TYPE e, Component* sender, const EventParam& p) {
+        component->OnEvent(e, sender, p);
+    });
 }
 
 class EventManager : public Component {

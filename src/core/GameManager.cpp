@@ -9,17 +9,22 @@
 #include "core/TimeController.h"
 #include "host/Engine.h"
 #include "host/Log.h"
+#include "host/Published.h"
 #include "host/Scene.h"
 #include "progress/GameControl.h"
+#include "progress/SaturatingInt.h"
 #include "progress/SceneOpener.h"
 
 namespace bt {
 
 void GameManager::Reflect(Fields<GameManager>& f) {
     f.Field("m_topCanvas", &GameManager::m_topCanvas)
+        .Required()
         .Field("m_bottonCanvas", &GameManager::m_bottonCanvas)
+        .Required()
         .Field("m_pauseScreen", &GameManager::m_pauseScreen)
         .Field("m_controlCanvasRaycaster", &GameManager::m_controlCanvasRaycaster)
+        .Required()
         .Field("winScreen", &GameManager::winScreen)
         .Field("loseScreen", &GameManager::loseScreen)
         .Field("m_FireEffect", &GameManager::m_FireEffect)
@@ -37,18 +42,12 @@ void GameManager::OnCreate() {
     m_sceneOpener = GetComponent<SceneOpener>();
 }
 
-void GameManager::FindServices() {
-    m_waves = dynamic_cast<Component*>(GetScene().FindObjectOfType<IWaveDirector>());
-    m_ads = dynamic_cast<Component*>(GetScene().FindObjectOfType<IAdBanners>());
-    m_analytics = dynamic_cast<Component*>(GetScene().FindObjectOfType<ILevelAnalytics>());
-}
-
-IWaveDirector* GameManager::Waves() const { return dynamic_cast<IWaveDirector*>(m_waves.Get()); }
-IAdBanners* GameManager::Ads() const { return dynamic_cast<IAdBanners*>(m_ads.Get()); }
-ILevelAnalytics* GameManager::Analytics() const { return dynamic_cast<ILevelAnalytics*>(m_analytics.Get()); }
+// The singletons the controller calls, as their classes publish them.
+IWaveDirector* GameManager::Waves() const { return Published<IWaveDirector>::Get(); }
+IAdBanners* GameManager::Ads() const { return Published<IAdBanners>::Get(); }
+ILevelAnalytics* GameManager::Analytics() const { return Published<ILevelAnalytics>::Get(); }
 
 void GameManager::OnFirstFrame() {
-    FindServices();
     AddListenersToEvents();
     Initialize();
     if (IAdBanners* ads = Ads()) {
@@ -259,11 +258,23 @@ void GameManager::GoToMainMenu() {
     }
     if (m_sceneOpener) m_sceneOpener->OpenScene("Start");
     if (GameControl* gc = GameControl::Instance.Get()) {
-        gc->Coins += levelScore;
+        gc->Coins = SaturatingAdd(gc->Coins, levelScore);
         gc->Save();
     }
     if (AudioManager::Instance) AudioManager::Instance->PlayMenu("openPanelX", false);
     BothBanners();
+}
+
+void GameManager::RequestPauseFromProgram(PauseRequest request) {
+    GameManager* gm = Instance.Get();
+    if (gm == nullptr || gm->m_IsGameOver || gm->m_winStarted) return;
+    if (gm->GetScene().GetEngine().Time().TimeScale() > GameTime::PAUSED_SCALE) {
+        gm->Pause();
+        return;
+    }
+    if (request == PauseRequest::TOGGLE && !gm->m_pauseScreen) {
+        if (TimeController* tc = TimeController::Instance.Get()) tc->DoSlowDownAndSpeedUp(GameTime::PAUSED_SCALE);
+    }
 }
 
 void GameManager::Pause() {

@@ -50,6 +50,16 @@ public:
     void PlayNextLevel();
     void GoToMainMenu();
     void Pause();
+    // What the program (not a screen of the game) asks of the level.
+    enum class PauseRequest {
+        FOCUS_LOST,  // the window lost the focus: pause
+        TOGGLE,      // Esc or a controller's Start
+    };
+    // The one entry for the program's pause: only a level in play (not over,
+    // no win sequence) is paused, and only when not already paused; a TOGGLE
+    // of a paused level without a pause screen resumes it the way that
+    // screen's resume button would. Nothing happens without a level.
+    static void RequestPauseFromProgram(PauseRequest request);
     void GenerateRadio();
     void EnvironmentOnFire(SceneObject* _other);
     void CheckIfLevelAlreadyDone();
@@ -76,10 +86,8 @@ private:
     IAdBanners* Ads() const;
     ILevelAnalytics* Analytics() const;
     void BothBanners();
-    void FindServices();
     bool m_winStarted = false;
     // Found once, on the first frame, when every object of the level exists.
-    Handle<Component> m_waves, m_ads, m_analytics;
 };
 
 }  // namespace bt

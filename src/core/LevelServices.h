@@ -1,8 +1,9 @@
 #pragma once
 // What the level controller needs from parts of the game that live in later
 // folders: the wave director, the end screens, the ad banners and the
-// analytics events. Each is found in the scene; a level without one simply
-// goes without (a menu test scene, a benchmark).
+// analytics events. Each provider publishes itself through Published<...>
+// when it publishes its Instance; a level without one simply goes without
+// (a menu test scene, a benchmark).
 
 #include <cstdint>
 

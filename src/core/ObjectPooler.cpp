@@ -1,6 +1,12 @@
 #include "core/ObjectPooler.h"
 
+#include "host/Engine.h"
+#include "host/FramePool.h"
+
+#include <algorithm>
+
 #include "host/Log.h"
+#include "host/Published.h"
 #include "host/Scene.h"
 
 namespace bt {
@@ -25,10 +31,11 @@ void ObjectPooler::Initialize() {
         enemies->NormalEnemyPoolObjects(m_polledObjList);
         enemies->SpecialEnemyPoolObjects(m_polledObjList);
     }
-    if (auto* bullets = GetScene().FindObjectOfType<IBulletPoolSource>()) {
+    if (auto* bullets = Published<IBulletPoolSource>::Get()) {
         for (const auto& p : bullets->BulletPoolObjects()) m_polledObjList.push_back(p);
     }
     m_listOfLists.assign(m_polledObjList.size(), {});
+    size_t copies = 0;
     for (size_t i = 0; i < m_polledObjList.size(); ++i) {
         const PoolObject& entry = m_polledObjList[i];
         if (entry.Object == nullptr || entry.Count < 1) {
@@ -39,6 +46,64 @@ void ObjectPooler::Initialize() {
         pool.reserve(static_cast<size_t>(entry.Count) * 2);
         for (int32_t k = 0; k < entry.Count; ++k) {
             if (SceneObject* copy = MakeCopy(entry.Object)) pool.emplace_back(copy);
+        }
+        copies += pool.size();
+    }
+    AddUsersPools();
+    // Pooled copies start their routines only once they are handed out (a
+    // zombie's strike starts when it first reaches the player), so make room
+    // for their frames now rather than in the middle of play.
+    FramePool::Reserve(copies * ROUTINE_BYTES_PER_POOLED_COPY);
+    // Effects and zombies schedule operations when handed out (a splatter's
+    // reset, an effect's next burst): room for one each.
+    GetScene().GetEngine().Routines().ReserveInvocations(copies + 64);
+}
+
+void ObjectPooler::AddUsersPools() {
+    std::vector<PoolObject> wanted;
+    std::vector<PoolObject> named;
+    std::vector<IPoolUser*> users;
+    auto collect = [&](const IPoolUser& user, int64_t times) {
+        named.clear();
+        user.PooledTemplates(named);
+        for (const PoolObject& p : named) {
+            if (p.Object == nullptr || p.Count < 1) continue;
+            const int64_t n = std::min<int64_t>(static_cast<int64_t>(p.Count) * times, MAX_USER_POOL);
+            auto same = std::find_if(wanted.begin(), wanted.end(),
+                                     [&](const PoolObject& w) { return w.Object->Tag() == p.Object->Tag(); });
+            if (same == wanted.end()) {
+                wanted.push_back(PoolObject{p.Object, static_cast<int32_t>(n)});
+            } else {
+                same->Count = static_cast<int32_t>(std::min<int64_t>(same->Count + n, MAX_USER_POOL));
+            }
+        }
+    };
+    const size_t configured = m_listOfLists.size();
+    for (size_t i = 0; i < configured; ++i) {
+        const auto& pool = m_listOfLists[i];
+        if (pool.empty() || !pool.front()) continue;
+        users.clear();
+        pool.front()->GetComponentsInChildren<IPoolUser>(users, true);
+        for (const IPoolUser* u : users) collect(*u, m_polledObjList[i].Count);
+    }
+    users.clear();
+    GetScene().FindObjectsOfType<IPoolUser>(users);
+    for (const IPoolUser* u : users) collect(*u, 1);
+    for (const PoolObject& w : wanted) {
+        size_t i = 0;
+        while (i < m_listOfLists.size() && PoolTag(i) != w.Object->Tag()) ++i;
+        if (i == m_listOfLists.size()) {
+            m_polledObjList.push_back(PoolObject{w.Object, w.Count});
+            m_listOfLists.emplace_back();
+        } else if (m_polledObjList[i].Count < w.Count) {
+            m_polledObjList[i].Count = w.Count;
+        }
+        auto& pool = m_listOfLists[i];
+        pool.reserve(static_cast<size_t>(m_polledObjList[i].Count) * 2);
+        while (static_cast<int32_t>(pool.size()) < w.Count) {
+            SceneObject* copy = MakeCopy(m_polledObjList[i].Object);
+            if (copy == nullptr) break;
+            pool.emplace_back(copy);
         }
     }
 }
@@ -75,6 +140,14 @@ SceneObject* ObjectPooler::GetPooledObject(const Template* obj) {
     m_listOfLists.push_back(std::move(pool));
     auto& fresh = m_listOfLists.back();
     return fresh.empty() ? nullptr : fresh.front().Get();
+}
+
+size_t ObjectPooler::PoolSizeOf(const Template* obj) const {
+    if (obj == nullptr) return 0;
+    for (size_t i = 0; i < m_listOfLists.size(); ++i) {
+        if (PoolTag(i) == obj->Tag()) return m_listOfLists[i].size();
+    }
+    return 0;
 }
 
 SceneObject* ObjectPooler::GetObject(std::vector<Handle<SceneObject>>& pool) {

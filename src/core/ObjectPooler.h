@@ -3,6 +3,7 @@
 // time and handed out on request. A copy is free while it is inactive; users
 // give it back by deactivating it. Pools are found by the template's tag.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,11 +26,18 @@ public:
     bool m_willGrow = true;
     std::vector<std::vector<Handle<SceneObject>>> m_listOfLists;
     int32_t listIndex = 0;
+    // The most copies made at level start for one pool that users name.
+    static constexpr int64_t MAX_USER_POOL = 4096;
+    // Routine frame room reserved per pooled copy at level start (bytes): a
+    // zombie runs two or three routines at a time, each frame a few hundred bytes.
+    static constexpr size_t ROUTINE_BYTES_PER_POOLED_COPY = 1024;
 
     // An inactive copy from the pool of obj's tag (a new pool of 5 when no
     // pool has that tag), or null when the pool is exhausted and may not grow.
     SceneObject* GetPooledObject(const Template* obj);
     SceneObject* GetObject(std::vector<Handle<SceneObject>>& pool);
+    // How many copies the pool of obj's tag holds (0 when there is none).
+    size_t PoolSizeOf(const Template* obj) const;
 
     void Initialize();
 
@@ -39,6 +47,9 @@ protected:
 
 private:
     SceneObject* MakeCopy(const Template* t);
+    // Adds the pools that the pooled copies and the scene's components name
+    // (IPoolUser), or tops up a pool of the same tag to that size.
+    void AddUsersPools();
     const std::string& PoolTag(size_t i) const;
 };
 

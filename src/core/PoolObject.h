@@ -34,6 +34,16 @@ public:
     virtual void SpecialEnemyPoolObjects(std::vector<PoolObject>& out) const = 0;
 };
 
+// A component that takes copies of other templates from the pool while the
+// level plays (its effects), with how many one of it may hold at once. The
+// pool makes them at level start: once for every copy of a pooled template
+// that carries the component, once for a component of the scene itself.
+class IPoolUser {
+public:
+    virtual ~IPoolUser() = default;
+    virtual void PooledTemplates(std::vector<PoolObject>& out) const = 0;
+};
+
 // The weapon catalogue's m_BulletList.
 class IBulletPoolSource {
 public:

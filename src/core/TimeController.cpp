@@ -43,6 +43,8 @@ void TimeController::DoSlowDownIncrement(float _slomoFactor) { StartRoutine(DoSl
 
 Routine TimeController::SlownDownCO(float _slomoFactor) {
     GameTime& t = GetScene().GetEngine().Time();
+    // A ramp of no length is instant: the caller snaps to the factor.
+    if (!(m_slomoLength > 0.0f)) co_return;
     const float rate = 1.0f / m_slomoLength;
     while (t.TimeScale() > _slomoFactor + 0.05f) {
         const float dt = t.UnscaledDeltaTime();
@@ -62,6 +64,7 @@ void TimeController::DoSlowDownAndSpeedUp(float _slomoFactor) { StartRoutine(DoS
 
 Routine TimeController::SpeedUpCO() {
     GameTime& t = GetScene().GetEngine().Time();
+    if (!(m_speedUpLength > 0.0f)) co_return;
     const float rate = 1.0f / m_speedUpLength;
     while (t.TimeScale() < 1.0f) {
         const float dt = t.UnscaledDeltaTime();

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "core/PoolObject.h"
 #include "host/Component.h"
 #include "host/Reflection.h"
 #include "host/SceneObject.h"
@@ -14,7 +15,7 @@ namespace bt {
 
 class AudioSource;
 
-class Attack : public Component {
+class Attack : public Component, public IPoolUser {
 public:
     static void Reflect(Fields<Attack>& f) {
         ReflectAttack(f);
@@ -30,6 +31,13 @@ public:
 
     // Strikes m_target now.
     virtual void GiveDamage();
+    // Called when a target is chosen (a spawn): readies the target to carry
+    // this strike's blood without allocating during play.
+    void PrepareTarget(SceneObject& target) const;
+    // One blood effect per attacker: it lasts less than a strike takes.
+    void PooledTemplates(std::vector<PoolObject>& out) const override {
+        if (m_BloodObj != nullptr) out.push_back(PoolObject{m_BloodObj, 1});
+    }
 
 protected:
     template <typename T>

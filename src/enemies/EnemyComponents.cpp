@@ -13,7 +13,6 @@
 #include "host/Engine.h"
 #include "host/Reflection.h"
 #include "host/Scene.h"
-#include "player/PlayerHealth.h"
 
 namespace bt {
 
@@ -27,7 +26,6 @@ void RegisterEnemyComponents() {
     r.Register<EnemyScore>("EnemyScore");
     r.Register<PowerUpManagerEnemy>("PowerUpManagerEnemy");
     r.Register<StatePatternEnemy>("StatePatternEnemy");
-    r.Register<PlayerHealth>("PlayerHealth");
 }
 
 void WriteEnemySummary(Engine& engine, nlohmann::json& summary) {
@@ -35,7 +33,6 @@ void WriteEnemySummary(Engine& engine, nlohmann::json& summary) {
     EnemyManager* waves = EnemyManager::Instance.Get();
     // Only a level has these figures.
     if (gm == nullptr && waves == nullptr) return;
-    PlayerHealth* player = engine.GetScene().FindObjectOfType<PlayerHealth>(true);
     const char* outcome = "playing";
     if (gm != nullptr && gm->m_IsGameOver) {
         outcome = "lost";
@@ -58,8 +55,6 @@ void WriteEnemySummary(Engine& engine, nlohmann::json& summary) {
     summary["enemiesAlive"] = alive;
     summary["kills"] = waves != nullptr ? waves->KillCount() : 0;
     summary["score"] = ScoreManager::Instance ? ScoreManager::Instance->GetScore() : 0;
-    summary["playerHealth"] = player != nullptr ? player->m_health : 0.0f;
-    summary["playerDead"] = player != nullptr && player->m_isDead;
 }
 
 }  // namespace bt

@@ -5,13 +5,11 @@ namespace bt {
 
 class Engine;
 
-// Registers the enemy components (and PlayerHealth) so data files can name
-// them.
+// Registers the enemy components so data files can name them.
 void RegisterEnemyComponents();
 
 // Adds the enemy side of the run summary: "outcome", "levelWon", "wave",
-// "enemiesSpawned", "enemiesAlive", "kills", "score", "playerHealth",
-// "playerDead". Pass it to AddSummaryContributor at start-up.
+// "enemiesSpawned", "enemiesAlive", "kills", "score". Pass it to AddSummaryContributor at start-up.
 void WriteEnemySummary(Engine& engine, nlohmann::json& summary);
 
 }  // namespace bt

@@ -8,6 +8,7 @@
 #include "enemies/EnemyMovement.h"
 #include "host/Engine.h"
 #include "host/Log.h"
+#include "host/Published.h"
 #include "host/Scene.h"
 #include "host/animation/Animator.h"
 #include "host/audio/AudioSource.h"
@@ -46,7 +47,7 @@ void EnemyHealth::OnCreate() {
     m_animator = GetComponent<Animator>();
     m_enemyMovement = GetComponent<EnemyMovement>();
     m_audio = GetComponent<AudioSource>();
-    m_enemyManager = EnemyManager::Instance ? EnemyManager::Instance.Get() : GetScene().FindObjectOfType<EnemyManager>();
+    m_enemyManager = EnemyManager::Instance.Get();
 }
 
 void EnemyHealth::OnFirstFrame() {
@@ -80,7 +81,9 @@ void EnemyHealth::OnDamage() {
     }
     if (m_IsDead || m_isPlayingSplatt) return;
     m_isPlayingSplatt = true;
-    Random& rng = GetScene().GetEngine().Rng();
+    // The splatter only shows the hit: its turn and how soon the next one may
+    // show are cosmetic.
+    Random& rng = GetScene().GetEngine().CosmeticRng(CosmeticStream::PARTICLES);
     if (m_SplattEffectObj != nullptr && ObjectPooler::Instance) {
         if (SceneObject* splatt = ObjectPooler::Instance->GetPooledObject(m_SplattEffectObj)) {
             Transform& t = splatt->GetTransform();
@@ -150,7 +153,7 @@ void EnemyHealth::GenerateAirRaidBullet() {
     // Only a living enemy in play is shot at; one that died (or went back to
     // the pool) since the radio was collected gets no shot.
     if (m_IsDead || !Owner()->ActiveInHierarchy()) return;
-    const auto* source = GetScene().FindObjectOfType<IAirRaidBulletSource>();
+    const auto* source = Published<IAirRaidBulletSource>::Get();
     const Template* bulletTemplate = source != nullptr ? source->PrimaryBulletTemplate() : nullptr;
     if (bulletTemplate == nullptr || !ObjectPooler::Instance) return;
     SceneObject* bullet = ObjectPooler::Instance->GetPooledObject(bulletTemplate);

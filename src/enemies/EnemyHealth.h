@@ -12,6 +12,7 @@
 #include <glm/vec3.hpp>
 
 #include "core/EventManager.h"
+#include "core/PoolObject.h"
 #include "enemies/ITakeDamage.h"
 #include "host/Component.h"
 #include "host/Reflection.h"
@@ -28,7 +29,7 @@ class EnemyMovement;
 class IBlastSource;
 class IPlayerShooting;
 
-class EnemyHealth : public Component, public ITakeDamage {
+class EnemyHealth : public Component, public ITakeDamage, public IPoolUser {
 public:
     static void Reflect(Fields<EnemyHealth>& f);
 
@@ -63,6 +64,10 @@ public:
     void SetHealth(float value);
 
     void TakeDamage(float damage, SceneObject* damager) override;
+    // One splatter per enemy: a new one shows only after the last one's pause.
+    void PooledTemplates(std::vector<PoolObject>& out) const override {
+        if (m_SplattEffectObj != nullptr) out.push_back(PoolObject{m_SplattEffectObj, 1});
+    }
     void OnDamage();
     void OnExplosion(glm::vec3 _position, const IBlastSource* _rocketDamage);
     void ResetEnemy();

@@ -7,10 +7,11 @@
 #include <glm/vec3.hpp>
 
 #include "core/Statics.h"
+#include "host/Component.h"
+#include "host/Handle.h"
 
 namespace bt {
 
-class Component;
 class SceneObject;
 class Template;
 
@@ -50,11 +51,21 @@ public:
     virtual void SetSpeed(float speed) = 0;
 };
 
-// The fire control (JoystickFire): true while the player fires.
+// The fire control (JoystickFire): true while the player fires. The scene's
+// single fire control publishes itself here when it publishes its own
+// instance; the patrol guard hears it through this.
 class IFireControl {
 public:
     virtual ~IFireControl() = default;
     virtual bool Fire() const = 0;
+
+    // `control` is the component that implements this interface.
+    static void Publish(Component* control) { s_published = control; }
+    // The published fire control, or null when there is none or it is gone.
+    static const IFireControl* Published() { return dynamic_cast<const IFireControl*>(s_published.Get()); }
+
+private:
+    static inline Handle<Component> s_published;
 };
 
 }  // namespace bt

@@ -8,11 +8,13 @@
 #include "core/GameManager.h"
 #include "core/ObjectPooler.h"
 #include "core/Statics.h"
+#include "enemies/Attack.h"
 #include "enemies/EnemyHealth.h"
 #include "enemies/EnemyMovement.h"
 #include "enemies/NumberText.h"
 #include "host/Engine.h"
 #include "host/Log.h"
+#include "host/Published.h"
 #include "host/Scene.h"
 #include "host/particles/ParticleSystem.h"
 
@@ -20,16 +22,26 @@ namespace bt {
 
 void EnemyManager::Reflect(Fields<EnemyManager>& f) {
     f.Field("m_spawnPointsParent", &EnemyManager::m_spawnPointsParent)
+        .Required()
         .Field("m_waveTimerObj", &EnemyManager::m_waveTimerObj)
+        .Required()
         .Field("m_infestationTimerObj", &EnemyManager::m_infestationTimerObj)
+        .Required()
         .Field("m_waveCounterText", &EnemyManager::m_waveCounterText)
+        .Required()
         .Field("m_waveMaxText", &EnemyManager::m_waveMaxText)
+        .Required()
         .Field("m_waveTimerText", &EnemyManager::m_waveTimerText)
+        .Required()
         .Field("m_infestationTimerText", &EnemyManager::m_infestationTimerText)
+        .Required()
         .Field("m_birthEffect", &EnemyManager::m_birthEffect)
+        .Required()
         .Field("m_deathEffect", &EnemyManager::m_deathEffect)
+        .Required()
         .Field("EnemiesSpecial", &EnemyManager::EnemiesSpecial)
         .Field("EnemiesNormal", &EnemyManager::EnemiesNormal)
+        .Required()
         .Field("m_spawnOnStart", &EnemyManager::m_spawnOnStart)
         .Field("m_maxEnemiesNumber", &EnemyManager::m_maxEnemiesNumber)
         .Field("m_startingNormalDiff", &EnemyManager::m_startingNormalDiff)
@@ -49,7 +61,10 @@ void EnemyManager::Reflect(Fields<EnemyManager>& f) {
 
 void EnemyManager::OnCreate() {
     // A second director does not publish itself.
-    if (!Instance) Instance = this;
+    if (!Instance) {
+        Instance = this;
+        Published<IWaveDirector>::Set(this);  // for the level controller
+    }
     m_playerTransform = GetScene().FindWithTag("Player");
     SetEnemyCountArrays();
     m_spawnSpecial = !EnemiesSpecial.empty();
@@ -123,6 +138,7 @@ void EnemyManager::SpawnNextWave(bool _isFirst) {
     m_currentNormalDifficulty = EnemyNormalValueSum + m_startingNormalDiff + m_diffNormalAdd * w;
     m_currentSpecialDifficulty = m_startingSpecialDiff + m_diffSpecialAdd * w;
     m_timeToNextWaveLeft = std::clamp(m_timeToNextWave + m_nextWaveTimeAdd * w, 0.0f, m_maxTimeToNextWave);
+    m_waveNormalValue = EnemyNormalValueSum;
     if (m_playerTransform) {
         // Nearest first; equal distances keep their order.
         std::stable_sort(m_spawnPointsList.begin(), m_spawnPointsList.end(),
@@ -161,14 +177,15 @@ void EnemyManager::HandleTime() {
 void EnemyManager::HandleNOrmalEnemies() {
     if (!m_spawnWave) return;
     m_spawnNormalTimer += GetScene().GetEngine().Time().DeltaTime();
-    if (m_spawnNormalTimer > m_spawnNormalInterval && EnemyNormalValueSum < m_currentNormalDifficulty) {
+    if (m_spawnNormalTimer > m_spawnNormalInterval && m_waveNormalValue < m_currentNormalDifficulty) {
         m_spawnNormalTimer = 0.0f;
         SpawnNormal();
         if (m_currentEnemyNumber >= m_maxEnemiesNumber) {
             OnMaxEnemies();
             m_spawnWave = false;
         }
-        if (EnemyNormalValueSum >= m_currentNormalDifficulty) m_spawnWave = false;
+        // The wave has spawned its budget.
+        if (m_waveNormalValue >= m_currentNormalDifficulty) m_spawnWave = false;
     }
 }
 
@@ -275,10 +292,12 @@ Routine EnemyManager::GetEnemyObj(Transform* spawnPoint, const Template* enemyTy
     m_spawnedCount += 1;
     EnemyHealth* health = obj->GetComponent<EnemyHealth>();
     if (auto* movement = obj->GetComponent<EnemyMovement>()) movement->m_Target = target;
+    if (auto* attack = obj->GetComponent<Attack>(); attack != nullptr && target) attack->PrepareTarget(*target);
     if (health != nullptr) {
         health->m_IsNormal = Normal;
         if (Normal) {
             EnemyNormalValueSum += health->m_EnemyValue;
+            m_waveNormalValue += health->m_EnemyValue;
         } else {
             EnemySpecialvalueSum += health->m_EnemyValue;
         }
@@ -337,10 +356,12 @@ void EnemyManager::PlayEffect(const Template* effect, glm::vec3 spawnPoint, glm:
 void EnemyManager::OnEvent(EVENT_TYPE Event_Type, Component* Sender, const EventParam& Param) {
     switch (Event_Type) {
         case EVENT_TYPE::ENEMY_DEAD: {
-            m_currentEnemyNumber -= 1;
             m_killCount += 1;
             auto* enemy = dynamic_cast<EnemyHealth*>(Sender);
             if (enemy == nullptr) break;
+            // Only normal spawns raise the live count, so only normal deaths
+            // lower it; special enemies stay outside the infestation cap.
+            if (enemy->m_IsNormal) m_currentEnemyNumber -= 1;
             const Transform& t = enemy->GetTransform();
             PlayEffect(m_deathEffect, t.Position() + glm::vec3(0.0f, 1.5f, 0.0f), t.Rotation(), enemy);
             TakeCount(enemy->Owner()->Tag(), enemy->m_IsNormal);
@@ -408,6 +429,16 @@ void EnemyManager::GetRandomTransform(glm::vec3& position, glm::quat& rotation) 
 
 void EnemyManager::NormalEnemyPoolObjects(std::vector<PoolObject>& out) const {
     for (const EnemyInit& e : EnemiesNormal) out.push_back(e.m_EnemyPolledObj);
+}
+
+void EnemyManager::PooledTemplates(std::vector<PoolObject>& out) const {
+    int64_t enemies = 0;
+    for (const EnemyInit& e : EnemiesNormal) enemies += std::max(0, e.m_EnemyPolledObj.Count);
+    for (const EnemyInit& e : EnemiesSpecial) enemies += std::max(0, e.m_EnemyPolledObj.Count);
+    const auto n = static_cast<int32_t>(std::min<int64_t>(enemies, std::numeric_limits<int32_t>::max()));
+    if (n < 1) return;
+    if (m_birthEffect != nullptr) out.push_back(PoolObject{m_birthEffect, n});
+    if (m_deathEffect != nullptr) out.push_back(PoolObject{m_deathEffect, n});
 }
 
 void EnemyManager::SpecialEnemyPoolObjects(std::vector<PoolObject>& out) const {

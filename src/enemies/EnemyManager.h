@@ -26,7 +26,7 @@ namespace bt {
 
 class EnemyHealth;
 
-class EnemyManager : public Component, public IEnemyPoolSource, public IWaveDirector {
+class EnemyManager : public Component, public IEnemyPoolSource, public IWaveDirector, public IPoolUser {
 public:
     static void Reflect(Fields<EnemyManager>& f);
     static inline Handle<EnemyManager> Instance;
@@ -78,6 +78,11 @@ public:
     float m_spawnSpecialTimer = 0.0f;
     float EnemyNormalValueSum = 0.0f;
     float EnemySpecialvalueSum = 0.0f;
+    // Value counted against the current wave's normal budget: the normal
+    // enemies alive when the wave started plus every one it has spawned since.
+    // Deaths do not lower it, so a player who kills as fast as enemies arrive
+    // still sees the wave's spawning end.
+    float m_waveNormalValue = 0.0f;
 
     int32_t GetCurrentWave() const { return m_currentWave; }
     bool CheckIfCanSpawnAirRaid();
@@ -110,6 +115,8 @@ public:
     // IEnemyPoolSource: normal kinds first, then special ones.
     void NormalEnemyPoolObjects(std::vector<PoolObject>& out) const override;
     void SpecialEnemyPoolObjects(std::vector<PoolObject>& out) const override;
+    // IPoolUser: a birth and a death effect for every pooled enemy.
+    void PooledTemplates(std::vector<PoolObject>& out) const override;
     // IWaveDirector, for the level controller.
     int32_t CurrentWave() const override { return m_currentWave; }
     float CurrentNormalDifficulty() const override { return m_currentNormalDifficulty; }

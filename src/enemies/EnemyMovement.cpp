@@ -60,10 +60,12 @@ void EnemyMovement::OnEnable() {
 }
 
 Routine EnemyMovement::BornCo(Handle<SceneObject> target) {
-    Random& rng = GetScene().GetEngine().Rng();
+    Engine& engine = GetScene().GetEngine();
     m_currentIdleSoundTimer = 0.0f;
-    m_timeToIdleSound = rng.Range(m_idleSoundTimeRange.x, m_idleSoundTimeRange.y);
-    co_await WaitSeconds{rng.Range(0.0f, 1.0f)};
+    // The growl's timing is sound only; the birth delay is play.
+    Random& sound = engine.CosmeticRng(CosmeticStream::SOUND);
+    m_timeToIdleSound = sound.Range(m_idleSoundTimeRange.x, m_idleSoundTimeRange.y);
+    co_await WaitSeconds{engine.Rng().Range(0.0f, 1.0f)};
     if (m_navMeshAgent != nullptr) m_navMeshAgent->Warp(m_transform->Position());
     StartRoutine(Walk(target));
 }
@@ -176,7 +178,8 @@ void EnemyMovement::HandleIdleSounds() {
     // several frames.
     m_currentIdleSoundTimer += m_anim->StepSeconds();
     if (m_currentIdleSoundTimer <= m_timeToIdleSound) return;
-    Random& rng = GetScene().GetEngine().Rng();
+    // Which growl and when the next one comes change nothing in play.
+    Random& rng = GetScene().GetEngine().CosmeticRng(CosmeticStream::SOUND);
     if (!m_IdleClips.empty() && m_audio != nullptr) {
         m_audio->clip = m_IdleClips[static_cast<size_t>(rng.Range(0, static_cast<int32_t>(m_IdleClips.size())))];
         m_audio->Play();

@@ -1,16 +1,22 @@
 #include "enemies/PowerUpManagerEnemy.h"
 
 #include "core/ObjectPooler.h"
+#include "core/Statics.h"
 #include "enemies/EnemyHealth.h"
+#include "enemies/ITakeDamage.h"
 #include "host/Engine.h"
 #include "host/Scene.h"
-#include "player/PlayerHealth.h"
 
 namespace bt {
 
 void PowerUpManagerEnemy::OnCreate() {
     Instance = this;  // the last one created wins
-    m_playerHealth = GetScene().FindObjectOfType<PlayerHealth>();
+    // The player's health, as the enemies know it: what takes damage on the
+    // object tagged "Player". Kept for the drop rules that will read it.
+    m_playerHealth.Reset();
+    if (SceneObject* player = GetScene().FindWithTag(Tags::PLAYER)) {
+        m_playerHealth = dynamic_cast<Component*>(player->GetComponent<ITakeDamage>());
+    }
     m_polledObjList.clear();
     for (const PowerUp& p : m_powerUpList) m_polledObjList.push_back(PoolObject{p.powerUp, p.poolCount});
 }

@@ -13,7 +13,6 @@
 namespace bt {
 
 class EnemyHealth;
-class PlayerHealth;
 
 class PowerUpManagerEnemy : public Component, public IDropPoolSource {
 public:

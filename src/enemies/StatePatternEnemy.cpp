@@ -23,9 +23,12 @@ void StatePatternEnemy::Reflect(Fields<StatePatternEnemy>& f) {
         .Field("chasingTime", &StatePatternEnemy::chasingTime)
         .Field("sightRange", &StatePatternEnemy::sightRange)
         .Field("Waypoints", &StatePatternEnemy::Waypoints)
+        .Required()
         .Field("eyes", &StatePatternEnemy::eyes)
+        .Required()
         .Field("offset", &StatePatternEnemy::offset)
         .Field("meshRendererFlag", &StatePatternEnemy::meshRendererFlag)
+        .Required()
         .Field("hearingDistance", &StatePatternEnemy::hearingDistance)
         .Field("fieldOfViewDegrees", &StatePatternEnemy::fieldOfViewDegrees);
 }
@@ -41,7 +44,6 @@ void StatePatternEnemy::OnCreate() {
 
 void StatePatternEnemy::OnFirstFrame() {
     currentState = patrolState.get();
-    m_fire = GetScene().FindObjectOfType<IFireControl>();
 }
 
 void StatePatternEnemy::OnFrame() {
@@ -58,7 +60,12 @@ void StatePatternEnemy::SetFlagColor(float r, float g, float b) {
     if (meshRendererFlag) meshRendererFlag->SetColor(glm::vec4(r, g, b, 1.0f));
 }
 
-bool StatePatternEnemy::PlayerFires() const { return m_fire != nullptr && m_fire->Fire(); }
+// Read from the published fire control at each check, so the guard hears one
+// created after it and none once it is gone.
+bool StatePatternEnemy::PlayerFires() const {
+    const IFireControl* fire = IFireControl::Published();
+    return fire != nullptr && fire->Fire();
+}
 
 bool StatePatternEnemy::RayHitsPlayer(glm::vec3 dir) {
     PhysicsSystem* physics = PhysicsSystem::Current();

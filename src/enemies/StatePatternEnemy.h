@@ -20,7 +20,6 @@
 namespace bt {
 
 class Animator;
-class IFireControl;
 class MeshRenderer;
 class NavMeshAgent;
 
@@ -54,6 +53,7 @@ public:
     // True when a ray from the eyes along dir hits a collider tagged "Player"
     // within the sight range; the hit object goes to chaseTarget.
     bool RayHitsPlayer(glm::vec3 dir);
+    // The scene's fire control (JoystickFire) is held.
     bool PlayerFires() const;
     float DeltaTime() const;
 
@@ -62,9 +62,6 @@ protected:
     void OnFirstFrame() override;
     void OnFrame() override;
     void OnTriggerEntered(SceneObject& other) override;
-
-private:
-    const IFireControl* m_fire = nullptr;
 };
 
 }  // namespace bt

@@ -38,8 +38,10 @@ void Component::Invoke(std::string_view operation, float seconds) {
         Log::Error("no operation '" + std::string(operation) + "' on " + m_typeName);
         return;
     }
-    auto call = op->call;
-    ScheduleCall(operation, seconds, [this, call] { call(this, OpArg{}); });
+    // The registry keeps its operations for the whole run, so the call holds
+    // the operation's address: two pointers fit the callable's own storage
+    // and scheduling allocates nothing.
+    ScheduleCall(operation, seconds, [this, op] { op->call(this, OpArg{}); });
 }
 
 void Component::ScheduleCall(std::string_view name, float seconds, std::function<void()> call) {

@@ -1,6 +1,8 @@
 #include "host/Engine.h"
 
+#include <algorithm>
 #include <cassert>
+#include "host/FramePool.h"
 #include "host/JsonFile.h"
 #include "host/Log.h"
 
@@ -32,6 +34,11 @@ Engine::Engine(EngineOptions options, std::unique_ptr<AudioDevice> audio)
     : m_options(std::move(options)), m_random(m_options.seed) {
     assert(g_current == nullptr && "one engine at a time");
     g_current = this;
+    // Each cosmetic stream gets a seed of its own, derived from the run's seed
+    // so that two runs of one seed draw the same sparks too.
+    for (size_t i = 0; i < m_cosmetic.size(); ++i) {
+        m_cosmetic[i].Seed(m_options.seed ^ (0xC05E71C5ull * (i + 1) << 17) ^ (i + 1));
+    }
     if (!audio) audio = std::make_unique<SilentAudioDevice>();
     m_audio = std::make_unique<AudioSystem>(std::move(audio));
     m_scene = std::make_unique<Scene>(this);
@@ -50,11 +57,22 @@ Engine::~Engine() {
 
 Engine* Engine::Current() { return g_current; }
 
-void Engine::RemoveSystem(EngineSystem* system) { std::erase(m_systems, system); }
+void Engine::AddSystem(EngineSystem* system, SystemSlot slot) {
+    auto at = std::upper_bound(m_slotted.begin(), m_slotted.end(), slot,
+                               [](SystemSlot s, const SlottedSystem& e) { return s < e.slot; });
+    m_slotted.insert(at, SlottedSystem{system, slot});
+    m_systems.clear();
+    for (const SlottedSystem& e : m_slotted) m_systems.push_back(e.system);
+}
 
-void Engine::PostToMainThread(std::function<void()> work) {
+void Engine::RemoveSystem(EngineSystem* system) {
+    std::erase_if(m_slotted, [system](const SlottedSystem& e) { return e.system == system; });
+    std::erase(m_systems, system);
+}
+
+void Engine::PostToMainThread(Handle<Object> owner, std::function<void()> work) {
     std::lock_guard lock(m_queueMutex);
-    m_queue.push_back(std::move(work));
+    m_queue.push_back(PostedWork{owner, std::move(work)});
 }
 
 void Engine::Mark(FramePhase phase) {
@@ -88,7 +106,9 @@ void Engine::RunFrame(float realSeconds) {
         std::lock_guard lock(m_queueMutex);
         m_running.swap(m_queue);
     }
-    for (auto& work : m_running) work();
+    for (PostedWork& w : m_running) {
+        if (w.owner) w.work();  // dropped when its owner is gone
+    }
     m_running.clear();
     Mark(FramePhase::BACKGROUND_WORK);
 
@@ -189,15 +209,22 @@ std::string Engine::LoadScene(const std::string& name) {
     if (!err.empty()) return err;
     for (EngineSystem* s : m_systems) s->AfterSceneLoad();
     m_scene->NotifySceneLoaded();
+    FramePool::Reserve(FramePool::LEVEL_RESERVE_BYTES);
     return {};
 }
 
 std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(const std::string& name) {
     auto load = std::make_shared<SceneLoad>(name);
     if (!m_scenes.Has(name)) {
+        // Fails at once and leaves a pending load alone.
         load->error = "unknown scene '" + name + "'";
         Log::Error("cannot load scene: " + load->error);
+        return load;
     }
+    // The newest request wins: one still pending (held back by its caller,
+    // perhaps for ever) is superseded and never switches.
+    for (const auto& pending : m_loads) pending->MarkSuperseded();
+    m_loads.clear();
     m_loads.push_back(load);
     return load;
 }
@@ -236,9 +263,11 @@ void Engine::AdvanceLoads() {
 }
 
 void Engine::SwitchScene(SceneLoad& load) {
+    // Loads started by the old scene are dropped with it.
+    for (const auto& pending : m_loads) pending->MarkSuperseded();
+    m_loads.clear();
     for (EngineSystem* s : m_systems) s->BeforeSceneUnload();
     m_scene->UnloadNonPersistent();
-    // Loads started by the old scene that have not begun are dropped with it.
     std::string err = BuildScene(load.SceneName(), &load.prepared);
     if (!err.empty()) {
         m_fatal = err;
@@ -247,6 +276,8 @@ void Engine::SwitchScene(SceneLoad& load) {
     }
     for (EngineSystem* s : m_systems) s->AfterSceneLoad();
     m_scene->NotifySceneLoaded();
+    // Routines first started later in the level take their frames from here.
+    FramePool::Reserve(FramePool::LEVEL_RESERVE_BYTES);
     load.MarkDone();
 }
 

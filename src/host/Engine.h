@@ -39,6 +39,22 @@ public:
     virtual void AfterSceneLoad() {}
 };
 
+// Where a system sits in the frame. Within each phase of RunFrame the systems
+// run in the order of this list, whatever order they were added in; this is
+// the one table of that order (see Engine.cpp, RunFrame).
+enum class SystemSlot {
+    INPUT,       // devices or the synthetic source feed the input state
+    UI,          // pointer events reach canvases, buttons and sticks
+    PHYSICS,     // fixed steps, then contacts and triggers
+    ANIMATION,   // animators: states, root motion, animation events
+    NAVIGATION,  // crowd update, agents written back
+    PARTICLES,   // particle simulation and its collisions
+    PARTICLE_DRAW,  // particles handed to the draw lists
+    TWEENS,      // moves and shakes, completion callbacks
+    RENDER,      // the frame drawn (windowed only)
+    OTHER,       // tests' own systems, after the engine's
+};
+
 // The phases of one frame, for the profile.
 enum class FramePhase {
     BACKGROUND_WORK,
@@ -54,6 +70,9 @@ enum class FramePhase {
     COUNT
 };
 const char* FramePhaseName(FramePhase p);
+
+// The run's cosmetic random streams (see Engine::CosmeticRng).
+enum class CosmeticStream { PARTICLES, TWEENS, SOUND, DRESSING, COUNT };
 
 struct EngineOptions {
     bool headless = true;
@@ -84,7 +103,13 @@ public:
     SceneRegistry& Scenes() { return m_scenes; }
     TemplateLibrary& Templates() { return m_templates; }
     Resources& GetResources() { return m_resources; }
+    // The gameplay stream: spawns, drops, radios, damage rolls. Gameplay draws
+    // come only from here, so a run's play is a pure function of its seed.
     Random& Rng() { return m_random; }
+    // Cosmetic streams, each seeded from the run's seed and its own index:
+    // particles, tween jitter, sound choice and non-colliding dressing draw
+    // here, so adding a spark never changes the horde of a seed.
+    Random& CosmeticRng(CosmeticStream stream) { return m_cosmetic[static_cast<size_t>(stream)]; }
     Preferences& Prefs() { return m_prefs; }
     AudioSystem& Audio() { return *m_audio; }
     RoutineScheduler& Routines() { return m_routines; }
@@ -93,7 +118,9 @@ public:
     // The persistent data folder (created on first use).
     const Path& PersistentDataPath() const { return m_options.dataDir; }
 
-    void AddSystem(EngineSystem* system) { m_systems.push_back(system); }
+    // Adds a system at its slot of the frame (see SystemSlot); systems of one
+    // slot keep the order they were added in.
+    void AddSystem(EngineSystem* system, SystemSlot slot);
     void RemoveSystem(EngineSystem* system);
 
     // Loads a scene now (start-up, tests); "" or the error line.
@@ -107,8 +134,9 @@ public:
     void RunFrame() { RunFrame(m_options.fixedRealDeltaTime); }
 
     // Queues work for the main thread (from any thread); run at the start of
-    // the next frame.
-    void PostToMainThread(std::function<void()> work);
+    // the next frame, unless its owner is gone by then. Take the owner's
+    // handle on the main thread, when the work is started, and hand it on.
+    void PostToMainThread(Handle<Object> owner, std::function<void()> work);
 
     void Quit() { m_quit = true; }
     bool QuitRequested() const { return m_quit; }
@@ -136,15 +164,25 @@ private:
     TemplateLibrary m_templates;
     Resources m_resources;
     Random m_random;
+    std::array<Random, static_cast<size_t>(CosmeticStream::COUNT)> m_cosmetic;
     Preferences m_prefs;
     std::unique_ptr<AudioSystem> m_audio;
     FileSystem* m_files = &FileSystem::Disk();
     std::unique_ptr<Scene> m_scene;
-    std::vector<EngineSystem*> m_systems;
+    struct SlottedSystem {
+        EngineSystem* system;
+        SystemSlot slot;
+    };
+    std::vector<SlottedSystem> m_slotted;  // sorted by slot
+    std::vector<EngineSystem*> m_systems;  // the same, in frame order
     std::vector<std::shared_ptr<SceneLoad>> m_loads;
     std::mutex m_queueMutex;
-    std::vector<std::function<void()>> m_queue;
-    std::vector<std::function<void()>> m_running;
+    struct PostedWork {
+        Handle<Object> owner;
+        std::function<void()> work;
+    };
+    std::vector<PostedWork> m_queue;
+    std::vector<PostedWork> m_running;
     double m_physicsAccumulator = 0.0;
     uint64_t m_physicsSteps = 0;
     bool m_quit = false;

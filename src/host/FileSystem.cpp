@@ -143,12 +143,20 @@ FileSystem& FileSystem::Disk() {
     return disk;
 }
 
+Path TemporaryPathFor(const Path& p) {
+    // The process id keeps two programs that write one file at the same
+    // time (two copies of the game, the game and the save tool) from
+    // writing into each other's temporary file.
+    Path tmp = p;
+    tmp += ".tmp." + std::to_string(static_cast<long>(::getpid()));
+    return tmp;
+}
+
 std::string WriteFileAtomic(FileSystem& fs, const Path& p, std::span<const uint8_t> bytes) {
     std::string err;
     const Path dir = p.parent_path();
     if (!dir.empty() && !fs.Exists(dir) && !fs.CreateDirectories(dir, err)) return err;
-    Path tmp = p;
-    tmp += ".tmp";
+    const Path tmp = TemporaryPathFor(p);
     if (!fs.WriteDurable(tmp, bytes, err)) {
         std::string ignored;
         fs.Remove(tmp, ignored);

@@ -31,8 +31,12 @@ public:
     static FileSystem& Disk();
 };
 
+// The temporary file beside p that an atomic write of p goes through:
+// "<p>.tmp.<process id>", unique to this process.
+Path TemporaryPathFor(const Path& p);
+
 // Writes a file so that a crash at any moment leaves either the old or the
-// new content: a temporary file in the same folder, fsync, rename, fsync of
+// new content: a temporary file in the same folder (TemporaryPathFor), fsync, rename, fsync of
 // the folder. Returns "" or the reason.
 std::string WriteFileAtomic(FileSystem& fs, const Path& p, std::span<const uint8_t> bytes);
 

@@ -12,6 +12,10 @@ class FramePool {
 public:
     static void* Allocate(std::size_t size);
     static void Release(void* p, std::size_t size) noexcept;
+    // Makes room for `bytes` of frames of sizes not seen yet (level start),
+    // so a routine first started in the middle of play allocates nothing.
+    static void Reserve(std::size_t bytes);
+    static constexpr std::size_t LEVEL_RESERVE_BYTES = 64 * 1024;
 };
 
 // An allocator over FramePool, for std::allocate_shared.

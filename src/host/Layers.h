@@ -1,6 +1,8 @@
 #pragma once
-// Named layers of scene objects (32 at most). The physics collision matrix
-// and the layer masks of queries use these indices.
+// The one table of layer names (32 at most): scene data names an object's
+// layer from it, and the physics collision matrix (data/physics/layers.json,
+// which names pairs from this table and has no list of its own) and the
+// layer masks of queries use its indices.
 
 #include <array>
 #include <cstdint>

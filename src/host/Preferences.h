@@ -1,7 +1,8 @@
 #pragma once
 // The key-value preference store: a small JSON file in the config folder.
 // Changes are written atomically at the end of the frame in which they
-// were made (and on Save).
+// were made (and on Save). A write that fails is logged once and tried
+// again with the next change, not on every frame.
 
 #include <cstdint>
 #include <map>
@@ -16,8 +17,9 @@ namespace bt {
 class Preferences {
 public:
     Preferences() = default;
-    // Reads the file; a missing or unreadable file gives an empty store (an
-    // unreadable one is logged and left where it is until the next write).
+    // Reads the file; a missing or unreadable file gives an empty store. A
+    // damaged one is logged and set aside as
+    // "<file>.unreadable-<UTC time>" so that the next write does not lose it.
     void Open(const Path& file, FileSystem* fs = &FileSystem::Disk());
 
     bool HasKey(std::string_view key) const;
@@ -36,11 +38,16 @@ public:
     const Path& File() const { return m_file; }
 
 private:
+    void Changed();
+    void SetAside(const std::string& why);
+
     using Value = std::variant<int32_t, float, std::string>;
     std::map<std::string, Value, std::less<>> m_values;
     Path m_file;
     FileSystem* m_fs = nullptr;
     bool m_dirty = false;
+    bool m_retry = true;       // false after a failed write, until the next change
+    std::string m_failedSave;  // the last write's fault, logged once
 };
 
 }  // namespace bt

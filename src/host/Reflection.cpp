@@ -1,5 +1,6 @@
 #include "host/Reflection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -57,6 +58,26 @@ std::string BindFields(void* target, const std::vector<FieldInfo>& fields, const
         if (!err.empty()) return "field '" + key + "': " + err;
     }
     return {};
+}
+
+std::string CheckRequiredFields(const void* target, const std::vector<FieldInfo>& fields,
+                                const std::vector<std::string_view>& given) {
+    for (const auto& f : fields) {
+        if (f.need != FieldNeed::REQUIRED) continue;
+        if (std::find(given.begin(), given.end(), f.name) == given.end()) {
+            return "field '" + f.name + "': required, not given";
+        }
+        if (f.isSet && !f.isSet(target)) return "field '" + f.name + "': required, does not resolve";
+    }
+    return {};
+}
+
+std::vector<std::string> UnsetRequiredFields(const void* target, const std::vector<FieldInfo>& fields) {
+    std::vector<std::string> out;
+    for (const auto& f : fields) {
+        if (f.need == FieldNeed::REQUIRED && f.isSet && !f.isSet(target)) out.push_back(f.name);
+    }
+    return out;
 }
 
 std::string FieldCodec<bool>::Read(bool& out, const Json& v, BindContext&) {

@@ -9,6 +9,14 @@
 //   }
 //
 // Records (plain structs used as field values) have the same static Reflect.
+//
+// A link (a reference, template, resource) that the class cannot do without
+// is declared required; building a scene or template then fails with one line
+// naming file, object, component and field when the data does not give it or
+// it does not resolve. A link the class can go without is declared optional.
+//
+//   f.Field("m_spawnPointsParent", &EnemyManager::m_spawnPointsParent).Required()
+//    .Field("m_deathEffect", &EnemyManager::m_deathEffect).Optional();
 
 #include <array>
 #include <cstdint>
@@ -50,10 +58,20 @@ struct BindContext {
 // Argument of an operation called from data (buttons, toggles, sliders).
 using OpArg = std::variant<std::monostate, bool, int32_t, float, std::string>;
 
+enum class FieldNeed : uint8_t {
+    PLAIN,     // a tuning value or a link not declared either way
+    REQUIRED,  // must be given by the data and resolve
+    OPTIONAL,  // a link the class goes without
+};
+
 struct FieldInfo {
     std::string name;
     // Returns an empty string on success, else the reason.
     std::function<std::string(void* target, const Json& value, BindContext& ctx)> bind;
+    FieldNeed need = FieldNeed::PLAIN;
+    // Whether the field holds a value: a link that resolved, a list whose
+    // entries all did. Kinds that always hold one (numbers) read as set.
+    std::function<bool(const void* target)> isSet;
 };
 
 struct OperationInfo {
@@ -74,6 +92,48 @@ struct ClassInfo {
 template <typename T>
 struct FieldCodec;
 
+// Whether a field value holds something: links, templates, resources and
+// lists of them can be empty; other kinds always count as set.
+template <typename M>
+struct FieldPresence {
+    static bool IsSet(const M&) { return true; }
+};
+template <typename C>
+struct FieldPresence<Handle<C>> {
+    static bool IsSet(const Handle<C>& h) { return static_cast<bool>(h); }
+};
+template <typename P>
+struct FieldPresence<P*> {
+    static bool IsSet(P* p) { return p != nullptr; }
+};
+template <typename R>
+struct FieldPresence<std::shared_ptr<R>> {
+    static bool IsSet(const std::shared_ptr<R>& p) { return p != nullptr; }
+};
+template <>
+struct FieldPresence<std::string> {
+    static bool IsSet(const std::string& s) { return !s.empty(); }
+};
+template <typename E>
+struct FieldPresence<std::vector<E>> {
+    static bool IsSet(const std::vector<E>& v) {
+        if (v.empty()) return false;
+        for (const E& e : v) {
+            if (!FieldPresence<E>::IsSet(e)) return false;
+        }
+        return true;
+    }
+};
+template <typename E, size_t N>
+struct FieldPresence<std::array<E, N>> {
+    static bool IsSet(const std::array<E, N>& v) {
+        for (const E& e : v) {
+            if (!FieldPresence<E>::IsSet(e)) return false;
+        }
+        return true;
+    }
+};
+
 template <typename T>
 class Fields {
 public:
@@ -82,9 +142,25 @@ public:
 
     template <typename M>
     Fields& Field(std::string name, M T::*member) {
-        m_fields.push_back(FieldInfo{std::move(name), [member](void* target, const Json& v, BindContext& ctx) {
-                                         return FieldCodec<M>::Read(static_cast<T*>(target)->*member, v, ctx);
-                                     }});
+        FieldInfo info;
+        info.name = std::move(name);
+        info.bind = [member](void* target, const Json& v, BindContext& ctx) {
+            return FieldCodec<M>::Read(static_cast<T*>(target)->*member, v, ctx);
+        };
+        info.isSet = [member](const void* target) {
+            return FieldPresence<M>::IsSet(static_cast<const T*>(target)->*member);
+        };
+        m_fields.push_back(std::move(info));
+        return *this;
+    }
+    // The field declared last must be given by the data and resolve.
+    Fields& Required() {
+        if (!m_fields.empty()) m_fields.back().need = FieldNeed::REQUIRED;
+        return *this;
+    }
+    // The field declared last is a link the class goes without.
+    Fields& Optional() {
+        if (!m_fields.empty()) m_fields.back().need = FieldNeed::OPTIONAL;
         return *this;
     }
 
@@ -143,6 +219,14 @@ private:
 // Binds one JSON object of field values onto a target through a field table;
 // returns "" or "field 'x': reason".
 std::string BindFields(void* target, const std::vector<FieldInfo>& fields, const Json& values, BindContext& ctx);
+
+// The first required field of the table that the data did not give (its
+// name is not among `given`) or that holds nothing, as "field 'x': reason";
+// "" when every required field is set.
+std::string CheckRequiredFields(const void* target, const std::vector<FieldInfo>& fields,
+                                const std::vector<std::string_view>& given);
+// The required fields of the table that hold nothing now.
+std::vector<std::string> UnsetRequiredFields(const void* target, const std::vector<FieldInfo>& fields);
 
 // ---- codecs ---------------------------------------------------------------
 

@@ -144,6 +144,8 @@ public:
     void ForgetOwner(Component* owner);
 
     void Schedule(Component* owner, std::string name, float seconds, std::function<void()> call);
+    // Room for this many scheduled operations at once (level start).
+    void ReserveInvocations(size_t count) { m_invocations.reserve(count); }
     void CancelAll(const Component* owner);
     bool IsInvoking(const Component* owner) const;
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <unordered_map>
 
 #include "host/Engine.h"
+#include "host/InlineVector.h"
 #include "host/Layers.h"
 #include "host/Log.h"
 #include "host/Resources.h"
@@ -20,6 +22,13 @@ struct BuildState {
         std::shared_ptr<BindContext> ctx;
     };
     std::vector<Bind> binds;
+    // Every component the build made or overrode, with where it is named in
+    // errors (the latest listing: a scene's override of a template's one).
+    struct Made {
+        Component* component;
+        std::string where;
+    };
+    std::vector<Made> made;
     std::vector<SceneObject*> created;
     std::shared_ptr<BindContext> ctx;
     int depth = 0;
@@ -82,9 +91,14 @@ void Scene::Deactivate(Component* c, bool objectDeactivated) {
 }
 
 void Scene::OnActiveChanged(SceneObject* obj, bool nowActive) {
-    // Index loop: a callback may add components to the object.
-    for (size_t i = 0; i < obj->m_components.size(); ++i) {
-        Component* c = obj->m_components[i].get();
+    // A stable copy of the list: a callback may remove its own component (a
+    // second singleton does) or others, which must not make the walk skip
+    // the next one. Components a callback adds are created when attached.
+    InlineVector<Handle<Component>, 16> components;
+    for (const auto& c : obj->m_components) components.push_back(Handle<Component>(c.get()));
+    for (const Handle<Component>& h : components) {
+        Component* c = h.Get();
+        if (c == nullptr || c->Owner() != obj) continue;  // removed by an earlier callback
         if (nowActive) {
             if (!obj->ActiveInHierarchy()) break;
             Activate(c);
@@ -186,6 +200,7 @@ SceneObject* Scene::BuildObject(const nlohmann::json& j, Transform* parent, cons
             return t2 ? t2->Owner() : nullptr;
         };
         for (auto& b : inner.binds) st.binds.push_back(std::move(b));
+        for (auto& m : inner.made) st.made.push_back(std::move(m));
         if (!name.empty()) obj->SetName(name);
     } else {
         if (name.empty()) {
@@ -259,6 +274,7 @@ SceneObject* Scene::BuildObject(const nlohmann::json& j, Transform* parent, cons
                 }
             }
             if (c == nullptr) c = obj->AttachComponent(info->create(), type);
+            st.made.push_back({c, cwhere});
             if (cj.contains("enabled")) {
                 if (!cj["enabled"].is_boolean()) {
                     err = cwhere + ": 'enabled': expected true or false";
@@ -326,12 +342,31 @@ std::string Scene::BuildFromJson(const nlohmann::json& objects, const std::strin
     return {};
 }
 
-// Binds every recorded field set; "" or the first fault.
+// Binds every recorded field set, then checks that every required field of
+// every component made was given and resolved; "" or the first fault.
 std::string Scene::BindAll(BuildState& st) {
     for (auto& b : st.binds) {
         std::string ferr =
             BindFields(b.component, ComponentRegistry::Global().Find(b.component->TypeName())->fields, *b.fields, *b.ctx);
         if (!ferr.empty()) return b.where + " " + ferr;
+    }
+    // The field names each component was given, over all its listings.
+    std::unordered_map<const Component*, std::vector<std::string_view>> given;
+    for (const auto& b : st.binds) {
+        auto& names = given[b.component];
+        for (const auto& [key, v] : b.fields->items()) names.push_back(key);
+    }
+    std::unordered_map<const Component*, size_t> lastListing;
+    for (size_t i = 0; i < st.made.size(); ++i) lastListing[st.made[i].component] = i;
+    static const std::vector<std::string_view> none;
+    for (size_t i = 0; i < st.made.size(); ++i) {
+        Component* c = st.made[i].component;
+        if (lastListing[c] != i) continue;  // overridden later: named there
+        const ClassInfo* info = ComponentRegistry::Global().Find(c->TypeName());
+        if (info == nullptr) continue;
+        auto it = given.find(c);
+        std::string ferr = CheckRequiredFields(c, info->fields, it == given.end() ? none : it->second);
+        if (!ferr.empty()) return st.made[i].where + " " + ferr;
     }
     return {};
 }

@@ -48,6 +48,8 @@ public:
     const std::string& SceneName() const { return m_name; }
     float Progress() const { return m_progress; }
     bool IsDone() const { return m_done; }
+    // A later load replaced this one before it switched scenes; it never will.
+    bool Superseded() const { return m_superseded; }
     bool allowSceneActivation = true;
 
     // Engine side.
@@ -55,6 +57,7 @@ public:
     nlohmann::json prepared;
     std::string error;
     void SetProgress(float p) { m_progress = p; }
+    void MarkSuperseded() { m_superseded = true; }
     void MarkDone() {
         m_done = true;
         m_progress = 1.0f;
@@ -64,6 +67,7 @@ private:
     std::string m_name;
     float m_progress = 0.0f;
     bool m_done = false;
+    bool m_superseded = false;
 };
 
 }  // namespace bt

@@ -64,6 +64,8 @@ public:
     void SetParent(Transform* parent, bool worldPositionStays = true);
     const std::vector<Transform*>& Children() const { return m_children; }
     int ChildCount() const { return static_cast<int>(m_children.size()); }
+    // Room for this many children, so adding them later allocates nothing.
+    void ReserveChildren(size_t count) { m_children.reserve(count); }
     Transform* GetChild(int i) const { return m_children.at(static_cast<size_t>(i)); }
     // Finds a descendant by a '/'-separated path of names.
     Transform* Find(std::string_view path) const;

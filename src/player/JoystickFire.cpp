@@ -10,6 +10,8 @@ void JoystickFire::OnCreate() {
         return;
     }
     instance = this;
+    // The enemies hear the player fire through this.
+    IFireControl::Publish(this);
 }
 
 void JoystickFire::OnPointerDown(const PointerEventData& /*e*/) {

@@ -4,6 +4,7 @@
 // Fire. The left mouse button (outside the UI) and a controller's right
 // trigger hold it too.
 
+#include "enemies/EnemyLinks.h"
 #include "host/Component.h"
 #include "host/Reflection.h"
 #include "host/ui/IInputPollHandler.h"
@@ -11,7 +12,7 @@
 
 namespace bt {
 
-class JoystickFire : public Component, public IPointerHandler, public IInputPollHandler {
+class JoystickFire : public Component, public IFireControl, public IPointerHandler, public IInputPollHandler {
 public:
     static void Reflect(Fields<JoystickFire>&) {}
 
@@ -19,7 +20,7 @@ public:
     static inline Handle<JoystickFire> instance;
 
     bool _fire = false;
-    bool Fire() const { return _fire; }
+    bool Fire() const override { return _fire; }
 
     uint32_t HandledPointerEvents() const override { return DOWN | UP; }
     void OnPointerDown(const PointerEventData& e) override;

@@ -21,9 +21,39 @@ void JoystickMove::Publish() {
     instance = this;
 }
 
+float JoystickMove::TravelRadius() const {
+    return R * (static_cast<float>(Screen::Width()) / static_cast<float>(Screen::Height()));
+}
+
 void JoystickMove::OnFirstFrame() {
-    _r = R * (static_cast<float>(Screen::Width()) / static_cast<float>(Screen::Height()));
-    if (const RectTransform* knob = Knob()) centerPos = knob->ScreenPosition();
+    _r = TravelRadius();
+    if (const RectTransform* knob = Knob()) {
+        centerPos = knob->ScreenPosition();
+        m_restAnchoredPosition = knob->anchoredPosition;
+    }
+}
+
+void JoystickMove::OnFrame() { FollowLayout(); }
+
+void JoystickMove::FollowLayout() {
+    if (!HasHadFirstFrame()) return;
+    const float r = TravelRadius();
+    glm::vec2 center = centerPos;
+    if (const RectTransform* knob = Knob()) {
+        // Where the knob stands at rest in the current layout: its screen
+        // position moves linearly with its anchored position.
+        center = knob->ScreenPosition() + (m_restAnchoredPosition - knob->anchoredPosition) * knob->CanvasScale();
+    }
+    if (r == _r && glm::distance(center, centerPos) < 0.01f) return;
+    const glm::vec2 held(_h, _v);
+    _r = r;
+    centerPos = center;
+    if (held == glm::vec2(0.0f)) {
+        // At rest: back on the exact layout position.
+        if (RectTransform* knob = Knob()) knob->anchoredPosition = m_restAnchoredPosition;
+        return;
+    }
+    SetHAndF(centerPos + held);
 }
 
 RectTransform* JoystickMove::Knob() const {
@@ -46,6 +76,7 @@ void JoystickMove::OnBeginDrag(const PointerEventData& e) {
 
 void JoystickMove::OnDrag(const PointerEventData& e) {
     if (e.pointerId != m_dragPointer || !HasHadFirstFrame()) return;
+    FollowLayout();
     SetHAndF(e.position - glm::vec2(DRAG_OFFSET));
 }
 
@@ -53,12 +84,14 @@ void JoystickMove::OnEndDrag(const PointerEventData& e) {
     if (e.pointerId != m_dragPointer) return;
     m_dragPointer = NO_POINTER;
     if (!HasHadFirstFrame()) return;
+    FollowLayout();
     if (RectTransform* knob = Knob()) knob->SetScreenPosition(centerPos);
     SetHAndF(centerPos);
 }
 
 void JoystickMove::OnInputPolled(const DeviceControls& controls) {
     if (m_dragPointer != NO_POINTER || !HasHadFirstFrame()) return;
+    FollowLayout();
     glm::vec2 d = DeviceDeflection(controls);
     const float len = glm::length(d);
     if (len > 1.0f) d /= len;

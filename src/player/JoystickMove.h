@@ -27,9 +27,11 @@ public:
 
     // Output magnitude at full deflection.
     float R = 90.0f;
-    // Knob travel radius in screen pixels, set on the first frame.
+    // Knob travel radius in screen pixels, set on the first frame and again
+    // whenever the screen's aspect ratio changes.
     float _r = 0.0f;
-    // Rest position of the knob in screen pixels, set on the first frame.
+    // Rest position of the knob in screen pixels, set on the first frame; it
+    // follows the layout when the window is resized or the safe area moves.
     glm::vec2 centerPos{0.0f};
     // Knob displacement from centerPos in screen pixels (x right, y up).
     float _h = 0.0f;
@@ -53,6 +55,7 @@ public:
 protected:
     void OnCreate() override;
     void OnFirstFrame() override;
+    void OnFrame() override;
     // The device deflection this stick follows (length <= 1).
     virtual glm::vec2 DeviceDeflection(const DeviceControls& controls) const { return controls.move; }
     // Publishes this stick, or removes a second one.
@@ -60,6 +63,13 @@ protected:
 
 private:
     RectTransform* Knob() const;
+    // Recomputes the travel radius and the rest position from the screen and
+    // the knob's layout; a held knob keeps its deflection from the new rest.
+    void FollowLayout();
+    float TravelRadius() const;
+
+    // The knob's layout position at rest (canvas units), from the first frame.
+    glm::vec2 m_restAnchoredPosition{0.0f};
 
     static constexpr int32_t NO_POINTER = -1;
     int32_t m_dragPointer = NO_POINTER;

@@ -1,9 +1,14 @@
 #include "player/PlayerComponents.h"
 
+#include "core/GameManager.h"
+#include "enemies/EnemyManager.h"
+#include "host/Engine.h"
 #include "host/Reflection.h"
+#include "host/Scene.h"
 #include "player/JoystickFire.h"
 #include "player/JoystickMove.h"
 #include "player/JoystickRotate.h"
+#include "player/PlayerHealth.h"
 #include "player/PlayerSetup.h"
 
 namespace bt {
@@ -14,6 +19,15 @@ void RegisterPlayerComponents() {
     r.Register<JoystickRotate>("JoystickRotate");
     r.Register<JoystickFire>("JoystickFire");
     r.Register<PlayerSetup>("PlayerSetup");
+    r.Register<PlayerHealth>("PlayerHealth");
+}
+
+void WritePlayerSummary(Engine& engine, nlohmann::json& summary) {
+    // Only a level has these figures.
+    if (!GameManager::Instance && !EnemyManager::Instance) return;
+    PlayerHealth* player = engine.GetScene().FindObjectOfType<PlayerHealth>(true);
+    summary["playerHealth"] = player != nullptr ? player->m_health : 0.0f;
+    summary["playerDead"] = player != nullptr && player->m_isDead;
 }
 
 }  // namespace bt

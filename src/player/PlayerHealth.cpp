@@ -12,10 +12,15 @@ namespace bt {
 
 void PlayerHealth::Reflect(Fields<PlayerHealth>& f) {
     f.Field("m_healthSlider", &PlayerHealth::m_healthSlider)
+        .Required()
         .Field("m_healthTex", &PlayerHealth::m_healthTex)
+        .Required()
         .Field("m_armorSlider", &PlayerHealth::m_armorSlider)
+        .Required()
         .Field("armorText", &PlayerHealth::armorText)
-        .Field("m_DamagePanelAnim", &PlayerHealth::m_DamagePanelAnim);
+        .Required()
+        .Field("m_DamagePanelAnim", &PlayerHealth::m_DamagePanelAnim)
+        .Required();
 }
 
 void PlayerHealth::OnCreate() { m_animator = GetComponent<Animator>(); }

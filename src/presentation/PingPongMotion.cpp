@@ -53,7 +53,7 @@ Routine PingPongMotion::StartCO() {
     if (EventManager* bus = EventManager::Instance.Get()) bus->AddListener(EVENT_TYPE::WEAPON_PICKED_UP, BindOnEvent(this));
     ThisTransform = &GetTransform();
     // Neighbours move out of step.
-    co_await WaitSeconds{GetScene().GetEngine().Rng().Range(0.0f, 1.0f)};
+    co_await WaitSeconds{GetScene().GetEngine().CosmeticRng(CosmeticStream::TWEENS).Range(0.0f, 1.0f)};
     if (IsSinWave) {
         StartRoutine(TravelSinCO());
         co_return;

@@ -13,7 +13,7 @@ void TranslateRotate::Reflect(Fields<TranslateRotate>& f) {
 }
 
 void TranslateRotate::OnCreate() {
-    Random& rng = GetScene().GetEngine().Rng();
+    Random& rng = GetScene().GetEngine().CosmeticRng(CosmeticStream::TWEENS);
     const float x = rng.Range(minDirectionOffset, maxDirectionOffset);
     const float y = rng.Range(minDirectionOffset / 3.0f, maxDirectionOffset / 3.0f);
     m_offset = glm::vec3(x, y, 0.0f);

@@ -5,8 +5,10 @@
 
 #include "host/Engine.h"
 #include "host/Log.h"
+#include "host/Published.h"
 #include "host/Scene.h"
 #include "progress/IMainMenu.h"
+#include "progress/SaturatingInt.h"
 #include "progress/nrbf/NrbfReader.h"
 #include "progress/nrbf/NrbfWriter.h"
 
@@ -73,10 +75,12 @@ void GameControl::FromPlayerData(const nrbf::PlayerData& d) {
 void GameControl::Save() {
     FileSystem& fs = GetScene().GetEngine().Files();
     const Path main = SaveFilePath();
-    const Path tmp = Path(main.string() + ".tmp");
     const Path bak = BackupFilePath();
+    // With an unreadable save file stuck in place, the backup path is the
+    // only place left to write to.
+    const Path target = m_keepMain ? bak : main;
+    const Path tmp = Path(target.string() + ".tmp");
     const Path dir = main.parent_path();
-    const std::vector<uint8_t> bytes = nrbf::NrbfWriter::Write(ToPlayerData());
     std::string err;
     m_lastSaveOk = false;
     auto fail = [&](const std::string& why) {
@@ -84,10 +88,12 @@ void GameControl::Save() {
         fs.Remove(tmp, ignored);
         Log::Error("progress not saved (the previous save is kept): " + why);
     };
+    if (m_keepMain && m_keepBackup) return fail("both save files are unreadable and cannot be moved aside");
+    const std::vector<uint8_t> bytes = nrbf::NrbfWriter::Write(ToPlayerData());
     if (!fs.Exists(dir) && !fs.CreateDirectories(dir, err)) return fail(err);
     if (!fs.WriteDurable(tmp, bytes, err)) return fail(err);
     // Keep the current good file as the backup before replacing it.
-    if (m_mainIsGood && fs.Exists(main)) {
+    if (!m_keepMain && m_mainIsGood && fs.Exists(main)) {
         const Path bakTmp = Path(bak.string() + ".tmp");
         if (!fs.Copy(main, bakTmp, err) || !fs.Rename(bakTmp, bak, err)) {
             std::string ignored;
@@ -95,13 +101,13 @@ void GameControl::Save() {
             return fail(err);
         }
     }
-    if (!fs.Rename(tmp, main, err)) return fail(err);
+    if (!fs.Rename(tmp, target, err)) return fail(err);
     if (!fs.SyncDirectory(dir, err)) {
         // The new file is in place; only its durability across a power cut
         // is in doubt.
         Log::Error("progress saved, but the folder could not be flushed: " + err);
     }
-    m_mainIsGood = true;
+    if (!m_keepMain) m_mainIsGood = true;
     m_lastSaveOk = true;
 }
 
@@ -115,7 +121,7 @@ std::string GameControl::TryRead(const Path& p, nrbf::PlayerData& out) {
     return {};
 }
 
-void GameControl::SetAside(const Path& p, const std::string& why) {
+bool GameControl::SetAside(const Path& p, const std::string& why) {
     FileSystem& fs = GetScene().GetEngine().Files();
     char stamp[32];
     const std::time_t now = std::time(nullptr);
@@ -127,9 +133,10 @@ void GameControl::SetAside(const Path& p, const std::string& why) {
     std::string err;
     if (fs.Rename(p, target, err)) {
         Log::Error("save file " + p.string() + " cannot be read (" + why + "); kept as " + target.string());
-    } else {
-        Log::Error("save file " + p.string() + " cannot be read (" + why + ") and cannot be set aside: " + err);
+        return true;
     }
+    Log::Error("save file " + p.string() + " cannot be read (" + why + ") and cannot be set aside: " + err);
+    return false;
 }
 
 void GameControl::Load() {
@@ -137,6 +144,8 @@ void GameControl::Load() {
     const Path main = SaveFilePath();
     const Path bak = BackupFilePath();
     nrbf::PlayerData data;
+    m_keepMain = false;
+    m_keepBackup = false;
     bool mainWasThere = fs.Exists(main);
     if (mainWasThere) {
         const std::string why = TryRead(main, data);
@@ -145,7 +154,7 @@ void GameControl::Load() {
             m_mainIsGood = true;
             return;
         }
-        SetAside(main, why);
+        m_keepMain = !SetAside(main, why);
         m_mainIsGood = false;
     }
     if (fs.Exists(bak)) {
@@ -158,7 +167,7 @@ void GameControl::Load() {
             Save();
             return;
         }
-        SetAside(bak, why);
+        m_keepBackup = !SetAside(bak, why);
     }
     CreatePlayerData();
 }
@@ -197,11 +206,13 @@ void GameControl::NewGame() {
     if (!fs.Remove(SaveFilePath(), err)) Log::Error(err);
     if (!fs.Remove(BackupFilePath(), err)) Log::Error(err);
     m_mainIsGood = false;
+    m_keepMain = m_keepMain && fs.Exists(SaveFilePath());
+    m_keepBackup = m_keepBackup && fs.Exists(BackupFilePath());
     CreatePlayerData();
 }
 
 void GameControl::AddCoins(int _coinsToAdd) {
-    Coins += _coinsToAdd;
+    Coins = SaturatingAdd(Coins, _coinsToAdd);
     Save();
 }
 
@@ -232,8 +243,13 @@ void GameControl::CheckNewWorlds() {
     toggles->GetComponentsInChildren<Component>(all);
     const auto t = static_cast<int32_t>(
         std::count_if(all.begin(), all.end(), [](Component* c) { return c->TypeName() == "Toggle"; }));
-    for (int32_t i = activeWorldsCount; i < t; ++i) AddWorld();
-    activeWorldsCount = t;
+    // Grow the list to one world per toggle: bounded by the toggles, and
+    // right whatever count a damaged or older file holds.
+    while (static_cast<int32_t>(worldStates.size()) < t) AddWorld();
+    if (activeWorldsCount != t) {
+        activeWorldsCount = t;
+        Save();
+    }
 }
 
 void GameControl::AddWorld() {
@@ -256,7 +272,7 @@ void GameControl::OnSceneLoaded(int /*buildIndex*/) {
 
 void GameControl::SetNextLevel() {
     PlayNextLevel = false;
-    IMainMenu* menu = GetScene().FindObjectOfType<IMainMenu>();
+    IMainMenu* menu = Published<IMainMenu>::Get();  // the menu publishes itself
     if (menu == nullptr) return;
     // After level 10 there is no further level in the world: the loadout
     // opens for the last level again instead of a level that does not exist.

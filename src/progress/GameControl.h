@@ -7,7 +7,9 @@
 // the disk, the current good file is kept as "playerInfo.dat.bak", and the
 // new file is renamed over "playerInfo.dat". A file that cannot be read is
 // set aside as "playerInfo.dat.unreadable-<UTC time>" (never overwritten or
-// deleted) and the backup is loaded in its place.
+// deleted) and the backup is loaded in its place. When it cannot be moved
+// aside it stays where it is, untouched, and saves go to the backup path
+// until the next start tries again.
 
 #include <cstdint>
 #include <string>
@@ -84,12 +86,17 @@ private:
     void FromPlayerData(const nrbf::PlayerData& d);
     // Reads and decodes one file; "" or the reason.
     std::string TryRead(const Path& p, nrbf::PlayerData& out);
-    void SetAside(const Path& p, const std::string& why);
+    // True when the file was moved aside.
+    bool SetAside(const Path& p, const std::string& why);
 
     nrbf::ListState m_worldsState, m_weaponsState, m_charactersState;
     nrbf::DictionaryState m_upgradesState;
     // The file on disk is known to be readable (loaded or written by us).
     bool m_mainIsGood = false;
+    // An unreadable file that could not be moved aside stays where it is:
+    // saving never writes over it.
+    bool m_keepMain = false;
+    bool m_keepBackup = false;
     bool m_lastSaveOk = false;
 };
 

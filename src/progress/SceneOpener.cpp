@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/Engine.h"
+#include "host/Log.h"
 #include "host/Scene.h"
 
 namespace bt {
@@ -19,12 +20,21 @@ void SceneOpener::Reflect(Fields<SceneOpener>& f) {
         .Operation("OpenScene", &SceneOpener::OpenScene);
 }
 
+void SceneOpener::CloseAfterFailedLoad(const std::string& sceneName, const std::string& why) {
+    if (m_loadingScreen) m_loadingScreen->SetActive(false);
+    Log::Error("scene \"" + sceneName + "\" cannot be opened (" + why + "); staying in \"" + GetScene().Name() + "\"");
+}
+
 void SceneOpener::OpenScene(std::string _sceneName) { StartRoutine(LoadLevelAsyncCO(std::move(_sceneName))); }
 
 Routine SceneOpener::LoadLevelAsyncCO(std::string _sceneName) {
     Engine& engine = GetScene().GetEngine();
     std::shared_ptr<SceneLoad> load = engine.LoadSceneAsync(_sceneName);
     load->allowSceneActivation = false;
+    if (!load->error.empty()) {
+        CloseAfterFailedLoad(_sceneName, load->error);
+        co_return;
+    }
     if (m_loadingScreen) m_loadingScreen->SetActive(true);
     float v = 0.0f;
     float a = m_fadeColor.a;
@@ -38,12 +48,17 @@ Routine SceneOpener::LoadLevelAsyncCO(std::string _sceneName) {
         if (m_loadingSlider) m_loadingSlider->SetValue(v);
         if (m_loadingText) m_loadingText->text = std::to_string(std::lround(100.0f * v)) + "%";
         co_await WaitFrame{};
+        // A newer load took over, with its own loading screen.
+        if (load->Superseded()) co_return;
+        // A load that failed ends the wait; play goes on in this scene.
+        if (!load->error.empty()) {
+            CloseAfterFailedLoad(_sceneName, load->error);
+            co_return;
+        }
         if (v >= 1.0f) {
             load->allowSceneActivation = true;
             co_return;
         }
-        // A load that failed (an unknown scene) ends the wait too.
-        if (!load->error.empty()) co_return;
     }
     load->allowSceneActivation = true;
 }

@@ -32,6 +32,10 @@ public:
 
     void OpenScene(std::string _sceneName);
     Routine LoadLevelAsyncCO(std::string _sceneName);
+
+private:
+    // Hides the loading screen and says which scene could not be opened.
+    void CloseAfterFailedLoad(const std::string& sceneName, const std::string& why);
 };
 
 }  // namespace bt

@@ -115,6 +115,19 @@ TEST_F(AudioManagerTest, PlayRandomAudioPlaysOnEveryEnable) {
     EXPECT_EQ(heard.size(), 3u);
 }
 
+TEST_F(AudioManagerTest, ARandomClipIsASoundDrawNotAGameplayOne) {
+    SceneObject* o = e.GetScene().CreateObject("Blood");
+    o->SetActive(false);
+    o->AddComponent<AudioSource>();
+    o->AddComponent<PlayRandomAudio>()->bloodAudioClips = {Clip("a"), Clip("b")};
+    Random play = e->Rng();
+    Random sound = e->CosmeticRng(CosmeticStream::SOUND);
+    o->SetActive(true);
+    Random playNow = e->Rng(), soundNow = e->CosmeticRng(CosmeticStream::SOUND);
+    EXPECT_EQ(playNow.NextU64(), play.NextU64());
+    EXPECT_NE(soundNow.NextU64(), sound.NextU64());
+}
+
 TEST(ShippedSoundsTest, EveryNameTheGamePlaysIsInTheTable) {
     test::TestEngine e;
     EngineOptions o = e->Options();

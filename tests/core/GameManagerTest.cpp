@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/CoreComponents.h"
 #include "core/EventManager.h"
 #include "core/GameManager.h"
 #include "core/ObjectPooler.h"
 #include "core/ScoreManager.h"
 #include "core/TimeController.h"
+#include "host/Published.h"
 #include "host/Scene.h"
 #include "host/TestEngine.h"
 #include "progress/GameControl.h"
@@ -30,6 +33,10 @@ public:
         r = glm::quat(1, 0, 0, 0);
     }
     void SwitchMaxWaveText(bool on) override { maxWaveText = on; }
+
+protected:
+    // Published as the real director publishes itself.
+    void OnCreate() override { Published<IWaveDirector>::Set(this); }
 };
 
 class Screen : public Component, public IGameOverScreen {
@@ -103,7 +110,7 @@ TEST_F(GameManagerTest, DyingBeforeTheUnlockShowsTheLoseScreenAndStoresNoScore) 
     EXPECT_FALSE(gm->m_HasWon);
     score->AddScore(30);
     bool sawWin = false;
-    EventManager::Instance->AddListener(EVENT_TYPE::WIN, [&](EVENT_TYPE, Component*, const EventParam&) { sawWin = true; });
+    EventManager::Instance->AddListener(EVENT_TYPE::WIN, OnEvent(EventManager::Instance.Get(), [&](EVENT_TYPE, Component*, const EventParam&) { sawWin = true; }));
     KillPlayer();
     EXPECT_TRUE(gm->m_IsGameOver);
     EXPECT_TRUE(gm->m_isPlayerDead);
@@ -125,7 +132,7 @@ TEST_F(GameManagerTest, AReplayedLevelCountsAsWonAndKeepsTheBetterScore) {
     EXPECT_TRUE(gm->m_HasWon);
     EXPECT_TRUE(waves->maxWaveText);
     bool sawWin = false;
-    EventManager::Instance->AddListener(EVENT_TYPE::WIN, [&](EVENT_TYPE, Component*, const EventParam&) { sawWin = true; });
+    EventManager::Instance->AddListener(EVENT_TYPE::WIN, OnEvent(EventManager::Instance.Get(), [&](EVENT_TYPE, Component*, const EventParam&) { sawWin = true; }));
     score->AddScore(40);
     KillPlayer();
     EXPECT_TRUE(sawWin);  // posted inside the call
@@ -145,6 +152,14 @@ TEST_F(GameManagerTest, ADoubledScoreStoresHalfAndPaysInFull) {
     gm->GoToMainMenu();
     EXPECT_EQ(gc->GetScore(1, 2), 100);
     EXPECT_EQ(gc->Coins, coins + 200);
+}
+
+TEST_F(GameManagerTest, LeavingALevelAddsTheScoreToTheCoinsWithoutWrapping) {
+    MakeLevel();
+    score->AddScore(2'000'000'000);
+    gc->Coins = 2'000'000'000;
+    gm->GoToMainMenu();
+    EXPECT_EQ(gc->Coins, std::numeric_limits<int32_t>::max());
 }
 
 TEST_F(GameManagerTest, OneRadioAtATime) {
@@ -184,10 +199,10 @@ TEST_F(GameManagerTest, PausePostsBeforeShowingTheScreenAndStoppingTime) {
     gm->m_pauseScreen = pause;
     bool screenAtPost = true;
     float scaleAtPost = 0.0f;
-    EventManager::Instance->AddListener(EVENT_TYPE::GAME_PAUSED, [&](EVENT_TYPE, Component*, const EventParam&) {
+    EventManager::Instance->AddListener(EVENT_TYPE::GAME_PAUSED, OnEvent(EventManager::Instance.Get(), [&](EVENT_TYPE, Component*, const EventParam&) {
         screenAtPost = pause->ActiveSelf();
         scaleAtPost = e->Time().TimeScale();
-    });
+    }));
     gm->Pause();
     EXPECT_FALSE(screenAtPost);
     EXPECT_EQ(scaleAtPost, 1.0f);
@@ -202,10 +217,10 @@ TEST_F(GameManagerTest, ContinueResumesAfterTheSpeedUpWithHowPlayEnded) {
     e.Frames(60);
     int continues = 0;
     bool byDeath = true;
-    EventManager::Instance->AddListener(EVENT_TYPE::CONTINUE_GAME, [&](EVENT_TYPE, Component*, const EventParam& p) {
+    EventManager::Instance->AddListener(EVENT_TYPE::CONTINUE_GAME, OnEvent(EventManager::Instance.Get(), [&](EVENT_TYPE, Component*, const EventParam& p) {
         ++continues;
         byDeath = std::get<bool>(p);
-    });
+    }));
     gm->ContinueGame();
     EXPECT_FALSE(gm->m_IsGameOver);
     EXPECT_EQ(loseScreen->closes, 1);

@@ -22,6 +22,19 @@ public:
     void SpecialEnemyPoolObjects(std::vector<PoolObject>& out) const override { out.insert(out.end(), special.begin(), special.end()); }
 };
 
+// An effect user: every copy of a pooled template carrying it, and every one
+// in the scene, names what it takes from the pool while playing.
+class EffectUser : public Component, public IPoolUser {
+public:
+    static void Reflect(Fields<EffectUser>&) {}
+    static inline std::vector<PoolObject> names;
+    std::vector<PoolObject> own;
+    void PooledTemplates(std::vector<PoolObject>& out) const override {
+        const auto& list = own.empty() ? names : own;
+        out.insert(out.end(), list.begin(), list.end());
+    }
+};
+
 class ObjectPoolerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -42,6 +55,36 @@ protected:
     test::TestEngine e;
     const Template *coin, *coin2, *walker, *boss, *fx;
 };
+
+TEST_F(ObjectPoolerTest, EffectPoolsAreSizedFromTheirUsersAtLevelStart) {
+    ComponentRegistry::Global().Register<EffectUser>("TestEffectUser");
+    const Template* striker = e->Templates().Add(
+        "Striker", nlohmann::json::parse(R"({"name": "Striker", "tag": "Enemy Striker",
+                                             "components": [{"type": "TestEffectUser"}]})"));
+    EffectUser::names = {PoolObject{fx, 2}};
+    auto* drops = e.GetScene().CreateObject("Drops")->AddComponent<Drops>();
+    drops->list = {PoolObject{coin, 3}};
+    auto* enemies = e.GetScene().CreateObject("Enemies")->AddComponent<Enemies>();
+    enemies->normal = {PoolObject{striker, 4}};
+    // A user of the scene itself: three more effects, and fewer coins than
+    // the configured pool already has.
+    e.GetScene().CreateObject("Director")->AddComponent<EffectUser>()->own = {PoolObject{fx, 3}, PoolObject{coin, 1}};
+    ObjectPooler* pool = MakePool(false);
+    ASSERT_EQ(pool->m_listOfLists.size(), 3u);
+    EXPECT_EQ(pool->m_listOfLists[0].size(), 3u) << "coins";
+    EXPECT_EQ(pool->m_polledObjList[2].Object, fx);
+    EXPECT_EQ(pool->m_listOfLists[2].size(), 4u * 2u + 3u);
+    // Play takes them all without making anything.
+    for (int i = 0; i < 11; ++i) {
+        SceneObject* copy = pool->GetPooledObject(fx);
+        ASSERT_NE(copy, nullptr) << i;
+        copy->SetActive(true);
+    }
+    EXPECT_EQ(pool->GetPooledObject(fx), nullptr);
+    EXPECT_EQ(pool->m_listOfLists.size(), 3u);
+    EXPECT_EQ(pool->m_listOfLists[2].size(), 11u);
+    EffectUser::names.clear();
+}
 
 TEST_F(ObjectPoolerTest, PoolsAreBuiltFromTheSourcesInOrder) {
     auto* drops = e.GetScene().CreateObject("Drops")->AddComponent<Drops>();

@@ -102,5 +102,25 @@ TEST_F(TimeControllerTest, PauseStopsARampAndKeepsTheStepLength) {
     EXPECT_EQ(T().FixedDeltaTime(), 0.02f);
 }
 
+TEST_F(TimeControllerTest, RampsOfNoLengthAreInstant) {
+    for (const float length : {0.0f, -0.5f}) {
+        SCOPED_TRACE(length);
+        tc->m_slomoLength = length;
+        tc->m_speedUpLength = length;
+        Caller* down = e.GetScene().CreateObject("Down")->AddComponent<Caller>();
+        down->StartRoutine(down->Run(tc->DoSlowDownIncrementCO(0.2f)));
+        EXPECT_TRUE(down->done);
+        EXPECT_FLOAT_EQ(T().TimeScale(), 0.2f);
+        EXPECT_FLOAT_EQ(T().FixedDeltaTime(), 0.2f * 0.02f);
+        Caller* up = e.GetScene().CreateObject("Up")->AddComponent<Caller>();
+        up->StartRoutine(up->Run(tc->DoSlowDownAndSpeedUpCO(0.05f)));
+        EXPECT_TRUE(up->done);
+        EXPECT_FLOAT_EQ(T().TimeScale(), 1.0f);
+        EXPECT_FLOAT_EQ(T().FixedDeltaTime(), 0.02f);
+        e.Frames(3);
+        EXPECT_FLOAT_EQ(T().TimeScale(), 1.0f);
+    }
+}
+
 }  // namespace
 }  // namespace bt

@@ -107,6 +107,56 @@ TEST_F(EnemyBehaviourTest, StrikeLandsOnlyInRangeAndGoesThroughArmor) {
     EXPECT_FLOAT_EQ(w.health->Health(), 95.0f);
 }
 
+TEST_F(EnemyBehaviourTest, BloodAndSplatterDrawOnlyFromTheParticleStream) {
+    EnemyMovement* m = Place(0.5f);
+    auto* attack = m->Owner()->GetComponent<EnemyAttack>();
+    auto* health = m->Owner()->GetComponent<EnemyHealth>();
+    attack->m_BloodObj = w.T("Blood Hit");
+    health->m_SplattEffectObj = w.T("Blood Splatt");
+    ASSERT_NE(attack->m_BloodObj, nullptr);
+    ASSERT_NE(health->m_SplattEffectObj, nullptr);
+    w.health->InitializeHealth(1000.0f, 0.0f);
+    const Random play = w.E().Rng();
+    const Random particles = w.E().CosmeticRng(CosmeticStream::PARTICLES);
+    attack->GiveDamage();
+    health->TakeDamage(1.0f, nullptr);  // not lethal: a splatter
+    ASSERT_FALSE(health->m_IsDead);
+    EXPECT_FLOAT_EQ(w.health->Health(), 990.0f);
+    Random playNow = w.E().Rng(), playBefore = play;
+    EXPECT_EQ(playNow.NextU64(), playBefore.NextU64()) << "the gameplay stream was not drawn from";
+    Random particlesNow = w.E().CosmeticRng(CosmeticStream::PARTICLES), particlesBefore = particles;
+    EXPECT_NE(particlesNow.NextU64(), particlesBefore.NextU64());
+}
+
+TEST(EnemyGrowlTest, HowOftenAZombieGrowlsLeavesTheGameplayStreamAlone) {
+    // Two runs of one seed that differ only in the growl interval end with
+    // the gameplay stream in the same state.
+    auto run = [](glm::vec2 growlRange, Random& sound) {
+        EnemyWorld w;
+        EXPECT_EQ(w.error, "");
+        w.AddPlayer();
+        const Template* walker = w.T("Enemy Walker");
+        EXPECT_NE(walker, nullptr);
+        w.AddDirector({{20, 0, 0}}, [&](EnemyManager& d) { d.EnemiesNormal = {EnemyInit{PoolObject{walker, 2}, 10}}; });
+        w.Frames(1);
+        SceneObject* o = w.pool->GetPooledObject(walker);
+        auto* m = o->GetComponent<EnemyMovement>();
+        m->m_Target = w.player;
+        m->m_idleSoundTimeRange = growlRange;
+        o->GetComponent<EnemyHealth>()->ResetEnemy();
+        o->GetTransform().SetPosition(glm::vec3(30, 0, 0));
+        o->SetActive(true);
+        w.Frames(240);
+        sound = w.E().CosmeticRng(CosmeticStream::SOUND);
+        return w.E().Rng();
+    };
+    Random oftenSound, rarelySound;
+    Random often = run({0.05f, 0.1f}, oftenSound);
+    Random rarely = run({1000.0f, 2000.0f}, rarelySound);
+    EXPECT_EQ(often.NextU64(), rarely.NextU64());
+    EXPECT_NE(oftenSound.NextU64(), rarelySound.NextU64()) << "the growls did draw";
+}
+
 TEST_F(EnemyBehaviourTest, AttackAnimationDeliversTheStrike) {
     EnemyMovement* m = Place(0.5f);
     ASSERT_EQ(m->m_AIstate, AI_STATE::ATTACK);
@@ -116,35 +166,29 @@ TEST_F(EnemyBehaviourTest, AttackAnimationDeliversTheStrike) {
     EXPECT_GE(w.health->Health(), 80.0f);
 }
 
-// Out of view an enemy's animator may update every other frame; the walking
-// speed handed to its agent is the same as with an update every frame.
-TEST_F(EnemyBehaviourTest, AgentSpeedFollowsRootMotionWhateverTheAnimatorsUpdateRate) {
-    auto walker = [&](const char* name, int interval) {
-        nlohmann::json j = {
-            {"name", name},
-            {"components",
-             {{{"type", "Animator"},
-               {"fields", {{"controller", "Zombie"}, {"cullingMode", "cullUpdateTransforms"}, {"culledUpdateInterval", interval}}}},
-              {{"type", "NavMeshAgent"}, {"fields", {{"speed", 0.0}}}},
-              {{"type", "EnemyHealth"}, {"fields", {{"m_MaxHealth", 100}}}},
-              {{"type", "EnemyMovement"},
-               {"fields", {{"m_chaseDistance", 4.0}, {"m_walkInterval", 0.5}, {"m_walkSpeed", 0.5}, {"m_movementMultiplier", 1.0}}}}}}};
-        SceneObject* o = w.Scene().Instantiate(*w.E().Templates().Add(name, j), glm::vec3(30, 0, 0), glm::quat(1, 0, 0, 0));
-        o->GetComponent<EnemyMovement>()->m_Target = w.player;
-        return o->GetComponent<NavMeshAgent>();
-    };
-    NavMeshAgent* everyFrame = walker("Enemy Every Frame", 1);
-    NavMeshAgent* everyOther = walker("Enemy Every Other", 2);
+// The walking speed handed to the agent comes from the walk clip's root
+// motion, whether or not the animator is seen (a headless run sees nothing).
+TEST_F(EnemyBehaviourTest, AgentSpeedFollowsRootMotion) {
+    nlohmann::json j = {
+        {"name", "Enemy Walker Probe"},
+        {"components",
+         {{{"type", "Animator"}, {"fields", {{"controller", "Zombie"}, {"cullingMode", "cullUpdateTransforms"}}}},
+          {{"type", "NavMeshAgent"}, {"fields", {{"speed", 0.0}}}},
+          {{"type", "EnemyHealth"}, {"fields", {{"m_MaxHealth", 100}}}},
+          {{"type", "EnemyMovement"},
+           {"fields", {{"m_chaseDistance", 4.0}, {"m_walkInterval", 0.5}, {"m_walkSpeed", 0.5}, {"m_movementMultiplier", 1.0}}}}}}};
+    SceneObject* o = w.Scene().Instantiate(*w.E().Templates().Add("Enemy Walker Probe", j), glm::vec3(30, 0, 0),
+                                           glm::quat(1, 0, 0, 0));
+    ASSERT_NE(o, nullptr);
+    o->GetComponent<EnemyMovement>()->m_Target = w.player;
+    NavMeshAgent* agent = o->GetComponent<NavMeshAgent>();
     w.Frames(90);  // born, walking
-    double sumEvery = 0.0;
-    double sumOther = 0.0;
+    double sum = 0.0;
     for (int f = 0; f < 120; ++f) {
         w.Frames(1);
-        sumEvery += everyFrame->speed;
-        sumOther += everyOther->speed;
+        sum += agent->speed;
     }
-    ASSERT_GT(sumEvery / 120.0, 0.05) << "the walk clip moves the enemy";
-    EXPECT_NEAR(sumOther / sumEvery, 1.0, 0.05);
+    EXPECT_GT(sum / 120.0, 0.05) << "the walk clip moves the enemy";
 }
 
 // The drop roll draws from 101 values: 100 still fails on a draw of 100.
@@ -216,6 +260,80 @@ TEST_F(EnemyBehaviourTest, GuardPatrolsChasesOnSightAndSearchesWhenItLosesThePla
     EXPECT_EQ(guard->currentState, guard->alertState.get());
     w.Frames(70);
     EXPECT_EQ(guard->currentState, guard->patrolState.get());
+}
+
+// A fire control as the guard hears it, published the way the HUD's is.
+class HeldFire : public Component, public IFireControl {
+public:
+    bool held = false;
+    bool Fire() const override { return held; }
+
+protected:
+    void OnCreate() override { IFireControl::Publish(this); }
+};
+
+// A guard at z = -5 facing away from the player at the origin, who is out
+// of its view until it turns round; a fire control on the HUD.
+class GuardHearingTest : public EnemyBehaviourTest {
+protected:
+    void SetUp() override {
+        EnemyBehaviourTest::SetUp();
+        SceneObject* body = w.player;
+        body->SetActive(false);
+        auto* col = body->AddComponent<Collider>();
+        col->shape = Collider::Shape::SPHERE;
+        col->radius = 0.5f;
+        col->center = glm::vec3(0, 1, 0);
+        body->SetActive(true);
+        fire = w.Scene().CreateObject("Fire")->AddComponent<HeldFire>();
+        SceneObject* g = w.Scene().CreateObject("Guard");
+        g->SetActive(false);
+        SceneObject* eyes = w.Scene().CreateObject("Eyes", &g->GetTransform());
+        eyes->GetTransform().SetLocalPosition(glm::vec3(0, 1, 0));
+        guard = g->AddComponent<StatePatternEnemy>();
+        guard->eyes = eyes;
+        guard->sightRange = 20.0f;
+        guard->fieldOfViewDegrees = 30.0f;
+        guard->chasingTime = 5.0f;
+        guard->serchingDuration = 10.0f;
+        guard->searchingTurnSpeed = 90.0f;
+        guard->hearingDistance = 8.0f;
+        g->GetTransform().SetPosition(glm::vec3(0, 0, -5));
+        g->GetTransform().SetRotation(glm::quatLookAtLH(glm::vec3(0, 0, -1), glm::vec3(0, 1, 0)));
+        g->SetActive(true);
+        w.Frames(2);
+        ASSERT_EQ(guard->currentState, guard->patrolState.get());
+    }
+    HeldFire* fire = nullptr;
+    StatePatternEnemy* guard = nullptr;
+};
+
+TEST_F(GuardHearingTest, FireHeldWithinHearingRangeAlertsTheGuardWhichTurnsAndGivesChase) {
+    fire->held = true;
+    w.Frames(1);
+    EXPECT_EQ(guard->currentState, guard->alertState.get()) << "heard, not yet seen";
+    fire->held = false;
+    // Searching turns it round at 90 degrees a second until the player is in view.
+    w.Frames(150);
+    EXPECT_EQ(guard->currentState, guard->chaseState.get());
+    EXPECT_EQ(guard->chaseTarget.Get(), w.player);
+}
+
+TEST_F(GuardHearingTest, TheGuardHearsNothingBeyondItsRangeOrWhenNobodyFires) {
+    struct Case {
+        float playerZ;  // guard at -5, hearing distance 8
+        bool held;
+        bool alerted;
+    };
+    const Case cases[] = {{0.0f, false, false}, {2.9f, true, true}, {3.1f, true, false}};
+    for (const Case& c : cases) {
+        guard->currentState = guard->patrolState.get();
+        w.player->GetTransform().SetPosition(glm::vec3(0, 0, c.playerZ));
+        fire->held = c.held;
+        w.Frames(3);
+        EXPECT_EQ(guard->currentState == guard->alertState.get(), c.alerted) << c.playerZ << " held " << c.held;
+        fire->held = false;
+    }
 }
 
 }  // namespace

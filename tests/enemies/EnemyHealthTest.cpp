@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "EnemyTestWorld.h"
+#include "host/Published.h"
 #include "host/animation/Animator.h"
 
 namespace bt::test {
@@ -14,6 +15,10 @@ class FakeBullets : public Component, public IAirRaidBulletSource {
 public:
     const Template* bullet = nullptr;
     const Template* PrimaryBulletTemplate() const override { return bullet; }
+
+protected:
+    // Published as the weapon catalogue publishes itself.
+    void OnCreate() override { Published<IAirRaidBulletSource>::Set(this); }
 };
 
 // An enemy with the zombie animator, placed at the origin and alive.
@@ -72,10 +77,10 @@ TEST_F(EnemyHealthTest, DeathListenersStillSeeTheEnemyInPlace) {
     EnemyHealth* e = Spawn(glm::vec3(3, 0, 4));
     bool sawActive = false;
     glm::vec3 seenAt(0.0f);
-    w.bus->AddListener(EVENT_TYPE::ENEMY_DEAD, [&](EVENT_TYPE, Component* s, const EventParam&) {
+    w.bus->AddListener(EVENT_TYPE::ENEMY_DEAD, OnEvent(w.bus, [&](EVENT_TYPE, Component* s, const EventParam&) {
         sawActive = s->Owner()->ActiveInHierarchy() && !static_cast<EnemyHealth*>(s)->m_IsDead;
         seenAt = s->GetTransform().Position();
-    });
+    }));
     e->TakeDamage(1000.0f, nullptr);
     EXPECT_TRUE(sawActive);
     EXPECT_EQ(seenAt, glm::vec3(3, 0, 4));

@@ -35,6 +35,7 @@
 #include "host/world/NavigationSystem.h"
 #include "host/world/PhysicsSystem.h"
 #include "host/world/WorldSetup.h"
+#include "player/PlayerComponents.h"
 #include "player/PlayerHealth.h"
 
 namespace bt::test {
@@ -78,6 +79,7 @@ public:
         RegisterParticleComponents();
         RegisterRenderComponents();
         RegisterEnemyComponents();
+        RegisterPlayerComponents();
         RegisterPresentationComponents();
         ComponentRegistry::Global().Register<FakeShooting>("FakeShooting");
         Engine& e = *engine;
@@ -153,11 +155,11 @@ public:
     // Counts every posting of the events asked for (after the first frame).
     void CountEvents(std::initializer_list<EVENT_TYPE> events) {
         for (EVENT_TYPE ev : events) {
-            bus->AddListener(ev, [this](EVENT_TYPE e, Component* sender, const EventParam& p) {
+            bus->AddListener(ev, OnEvent(bus, [this](EVENT_TYPE e, Component* sender, const EventParam& p) {
                 posted[e] += 1;
                 lastSender[e] = sender;
                 lastParam[e] = p;
-            });
+            }));
         }
     }
     void Frames(int n) {

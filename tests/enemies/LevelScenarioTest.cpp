@@ -55,6 +55,7 @@ RunResult RunLevel(uint64_t seed, int maxFrames) {
     for (r.frames = 0; r.frames < maxFrames && w.posted[EVENT_TYPE::PLAYER_DEAD] == 0; ++r.frames) w.Frames(1);
     w.Frames(120);  // the lose sequence's slow motion
     WriteEnemySummary(w.E(), r.summary);
+    WritePlayerSummary(w.E(), r.summary);
     r.summary["deathFrame"] = r.frames;
     r.summary["byPlayer"] = dynamic_cast<PlayerHealth*>(w.lastSender[EVENT_TYPE::PLAYER_DEAD]) != nullptr;
     return r;

@@ -2,6 +2,8 @@
 // early next wave below 3 value points, the infestation timer, the quotas,
 // and the bounded spawn-point searches and the exhausted pool.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "EnemyTestWorld.h"
@@ -162,6 +164,50 @@ TEST_F(WaveDirectorTest, KillsBelowThreeValuePointsStartTheNextWaveOnlyAfterSpaw
     }
     EXPECT_EQ(m->m_currentWave, 2);
     EXPECT_LT(m->EnemyNormalValueSum, 3.0f + 1e-4f);
+}
+
+TEST_F(WaveDirectorTest, PlayerWhoKillsEveryEnemyOnArrivalReachesTheUnlockingWave) {
+    // The wave's spawning ends once it has spawned its budget, however few of
+    // its enemies are still alive; the early-wave rule then starts the next.
+    EnemyManager* m = Director([](EnemyManager& d) { d.m_spawnOnStart = true; });
+    std::vector<EnemyHealth*> alive;
+    float lowestWaveTimer = m->m_timeToNextWave;
+    for (int frame = 0; frame < 600 && !w.gameManager->m_HasWon; ++frame) {
+        w.Frames(1);
+        alive.clear();
+        w.Scene().FindObjectsOfType<EnemyHealth>(alive);
+        for (EnemyHealth* e : alive) {
+            if (!e->m_IsDead) e->TakeDamage(1000.0f, nullptr);
+        }
+        lowestWaveTimer = std::min(lowestWaveTimer, m->m_timeToNextWaveLeft);
+    }
+    EXPECT_TRUE(w.gameManager->m_HasWon);
+    EXPECT_EQ(m->m_currentWave, 4);
+    EXPECT_GT(lowestWaveTimer, 0.0f) << "every wave started before its timer ran out";
+    EXPECT_GE(m->SpawnedCount(), 3 * 10 / 2) << "each wave spawned its whole budget";
+    EXPECT_EQ(m->m_currentEnemyNumber, 0);
+}
+
+TEST_F(WaveDirectorTest, LiveCountCountsNormalEnemiesOnlyAndNeverGoesNegative) {
+    EnemyManager* m = Director([&](EnemyManager& d) {
+        d.EnemiesSpecial = {EnemyInit{PoolObject{kinds.b, 10}, 0}};
+        d.m_startingNormalDiff = 100.0f;
+    });
+    w.Frames(1);
+    for (int i = 0; i < 2; ++i) m->SpawnNormal();
+    for (int i = 0; i < 3; ++i) m->SpawnSpecial();
+    ASSERT_EQ(m->SpawnedCount(), 5);
+    EXPECT_EQ(m->m_currentEnemyNumber, 2);
+    std::vector<EnemyHealth*> alive;
+    w.Scene().FindObjectsOfType<EnemyHealth>(alive);
+    // Specials die first: the normal enemies are still counted.
+    for (EnemyHealth* e : alive) {
+        if (!e->m_IsNormal) e->TakeDamage(1000.0f, nullptr);
+    }
+    EXPECT_EQ(m->m_currentEnemyNumber, 2);
+    for (EnemyHealth* e : alive) e->TakeDamage(1000.0f, nullptr);
+    EXPECT_EQ(m->KillCount(), 5);
+    EXPECT_EQ(m->m_currentEnemyNumber, 0);
 }
 
 TEST_F(WaveDirectorTest, InfestationTimerEndsTheLevelOnceAndFreezesTheWaveTimer) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestEngine.h"
@@ -245,6 +246,79 @@ TEST_F(LifecycleTest, SceneLoadKeepsPersistentObjectsAndTellsEveryone) {
     log.clear();
     e.Frames(1);
     EXPECT_EQ(log.front(), "two:first");
+}
+
+TEST_F(LifecycleTest, ANewLoadSupersedesOneHeldBackAndAnUnknownSceneLeavesItAlone) {
+    for (const char* name : {"One", "Two", "Three"}) {
+        e->Scenes().RegisterBuilder(name, [name](Scene& s) {
+            s.CreateObject(std::string(name) + "-object");
+            return std::string();
+        });
+    }
+    auto held = e->LoadSceneAsync("Two");
+    held->allowSceneActivation = false;  // nobody ever releases it
+    e.Frames(5);
+    auto unknown = e->LoadSceneAsync("Nowhere");
+    EXPECT_FALSE(unknown->error.empty());
+    EXPECT_FALSE(held->Superseded());
+    auto next = e->LoadSceneAsync("Three");
+    EXPECT_TRUE(held->Superseded());
+    held->allowSceneActivation = true;  // too late: it never switches
+    e.Frames(5);
+    EXPECT_TRUE(next->IsDone());
+    EXPECT_FALSE(held->IsDone());
+    EXPECT_EQ(e.GetScene().Name(), "Three");
+    EXPECT_EQ(e.GetScene().Find("Two-object"), nullptr);
+}
+
+// Removes itself when created, as a second copy of a singleton does.
+class RemovesItself : public Component {
+protected:
+    void OnCreate() override {
+        if (g_log) g_log->push_back(Owner()->Name() + ":removes itself");
+        GetScene().DestroyImmediate(this);
+    }
+};
+
+TEST_F(LifecycleTest, AComponentRemovingItselfOnActivationDoesNotSkipTheNext) {
+    SceneObject* a = e.GetScene().CreateObject("a");
+    a->SetActive(false);
+    a->AddComponent<RemovesItself>();
+    a->AddComponent<Probe>();
+    a->SetActive(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:removes itself", "a:create", "a:enable"}));
+    EXPECT_EQ(a->Components().size(), 1u);
+}
+
+TEST_F(LifecycleTest, HandlesOfADestroyedObjectStayEmptyWhenItsSlotIsReused) {
+    SceneObject* a = e.GetScene().CreateObject("a");
+    Handle<SceneObject> ha(a);
+    const uint32_t slot = a->Slot();
+    e.GetScene().DestroyImmediate(a);
+    EXPECT_FALSE(ha);
+    // The freed slot goes to the next object; the old handle must not see it.
+    SceneObject* b = e.GetScene().CreateObject("b");
+    EXPECT_EQ(b->Slot(), slot);
+    EXPECT_FALSE(ha);
+    EXPECT_EQ(Handle<SceneObject>(b).Get(), b);
+    // A handle made from a dead object's pointer is empty too.
+    e.GetScene().DestroyImmediate(b);
+    EXPECT_FALSE(Handle<SceneObject>(b));
+}
+
+TEST_F(LifecycleTest, WorkPostedToTheMainThreadIsDroppedWhenItsOwnerIsGone) {
+    Probe* kept = e.GetScene().CreateObject("kept")->AddComponent<Probe>();
+    Probe* gone = e.GetScene().CreateObject("gone")->AddComponent<Probe>();
+    int ran = 0;
+    const Handle<Object> keptOwner(kept), goneOwner(gone);
+    std::thread worker([&] {
+        e->PostToMainThread(keptOwner, [&ran] { ran += 1; });
+        e->PostToMainThread(goneOwner, [&ran] { ran += 10; });
+    });
+    worker.join();
+    e.GetScene().DestroyImmediate(gone->Owner());
+    e.Frames(1);
+    EXPECT_EQ(ran, 1);
 }
 
 TEST_F(LifecycleTest, TransformPlacementFollowsParents) {

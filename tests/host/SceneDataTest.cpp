@@ -43,9 +43,34 @@ protected:
     void OnCreate() override { createdWithFields = speed != 0; }
 };
 
+// A component with declared links: two it cannot do without, one it can.
+class Linked : public Component {
+public:
+    static void Reflect(Fields<Linked>& f) {
+        f.Field("target", &Linked::target)
+            .Required()
+            .Field("effect", &Linked::effect)
+            .Required()
+            .Field("extra", &Linked::extra)
+            .Optional()
+            .Field("speed", &Linked::speed);
+    }
+    Handle<SceneObject> target;
+    const Template* effect = nullptr;
+    Handle<SceneObject> extra;
+    float speed = 0;
+    bool created = false;
+
+protected:
+    void OnCreate() override { created = true; }
+};
+
 class SceneDataTest : public ::testing::Test {
 protected:
-    void SetUp() override { ComponentRegistry::Global().Register<Configured>("Configured"); }
+    void SetUp() override {
+        ComponentRegistry::Global().Register<Configured>("Configured");
+        ComponentRegistry::Global().Register<Linked>("Linked");
+    }
     test::TestEngine e;
 };
 
@@ -145,6 +170,63 @@ TEST_F(SceneDataTest, SceneInstanceOfATemplateCanOverrideFields) {
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0]->speed, 9.0f);
     EXPECT_EQ(all[0]->count, 7);
+}
+
+TEST_F(SceneDataTest, RequiredLinksMustBeGivenAndResolveOptionalOnesMayBeAbsent) {
+    e->Templates().Add("Spark", nlohmann::json::parse(R"({"name": "Spark"})"));
+    struct Case {
+        const char* json;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Both required links given, the optional one left out.
+        {R"([{"name": "T"}, {"name": "A", "components": [{"type": "Linked", "fields": {"target": {"ref": "T"}, "effect": "Spark"}}]}])",
+         ""},
+        {R"([{"name": "A", "children": [{"name": "K", "components": [{"type": "Linked", "fields": {"effect": "Spark"}}]}]}])",
+         "level.json: object 'A/K' component 'Linked' field 'target': required, not given"},
+        {R"([{"name": "A", "components": [{"type": "Linked"}]}])",
+         "level.json: object 'A' component 'Linked' field 'target': required, not given"},
+        {R"([{"name": "A", "components": [{"type": "Linked", "fields": {"target": null, "effect": "Spark"}}]}])",
+         "level.json: object 'A' component 'Linked' field 'target': required, does not resolve"},
+        {R"([{"name": "T"}, {"name": "A", "components": [{"type": "Linked", "fields": {"target": {"ref": "T"}, "effect": null}}]}])",
+         "level.json: object 'A' component 'Linked' field 'effect': required, does not resolve"},
+    };
+    for (const auto& c : cases) {
+        const size_t before = e.GetScene().ObjectCount();
+        const std::string err = e.GetScene().BuildFromJson(nlohmann::json::parse(c.json), "level.json");
+        EXPECT_EQ(err, c.expected) << c.json;
+        if (err.empty()) {
+            auto* l = e.GetScene().Find("A")->GetComponent<Linked>();
+            EXPECT_TRUE(l->created);
+            EXPECT_FALSE(l->extra);
+            e.GetScene().DestroyImmediate(e.GetScene().Find("A"));
+            e.GetScene().DestroyImmediate(e.GetScene().Find("T"));
+        }
+        // A failed build leaves nothing half-built and creates nothing.
+        e.Frames(1);
+        EXPECT_EQ(e.GetScene().ObjectCount(), before) << c.json;
+    }
+}
+
+TEST_F(SceneDataTest, ASceneGivesTheLinksATemplateInstanceNeedsAndATemplateAloneFailsWithout) {
+    const Template* t = e->Templates().Add("Needy", nlohmann::json::parse(R"({
+        "name": "Needy", "components": [{"type": "Linked", "fields": {"effect": "Needy", "speed": 2}}]})"),
+                                           "needy.json");
+    // The scene's listing of the component gives the link the template lacks.
+    auto objects = nlohmann::json::parse(R"([{"name": "Goal"},
+        {"template": "Needy", "components": [{"type": "Linked", "fields": {"target": {"ref": "Goal"}}}]}])");
+    ASSERT_EQ(e.GetScene().BuildFromJson(objects, "s.json"), "");
+    auto* l = e.GetScene().Find("Needy")->GetComponent<Linked>();
+    EXPECT_EQ(l->target->Name(), "Goal");
+    EXPECT_EQ(l->speed, 2.0f);
+    // Without it the error names the template's own listing...
+    EXPECT_EQ(e.GetScene().BuildFromJson(nlohmann::json::parse(R"([{"template": "Needy"}])"), "t.json"),
+              "needy.json: object 'Needy' component 'Linked' field 'target': required, not given");
+    // ... and instantiating the template alone gives no half-made copy.
+    const size_t before = e.GetScene().ObjectCount();
+    EXPECT_EQ(e.GetScene().Instantiate(*t), nullptr);
+    e.Frames(1);
+    EXPECT_EQ(e.GetScene().ObjectCount(), before);
 }
 
 }  // namespace

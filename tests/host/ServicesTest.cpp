@@ -188,6 +188,23 @@ TEST(SlabPoolTest, BlocksOfOneSizeLieTogetherAndFreedOnesComeBackFirst) {
     pool.Release(other, 64);
 }
 
+TEST(SlabPoolTest, ASharedPoolServesSizesFirstSeenAfterItsReserveFromRoomAlreadyMade) {
+    SlabPool pool(SlabPool::Layout::SHARED);
+    pool.Allocate(200);
+    pool.Reserve(64 * 1024);
+    const std::size_t slabs = pool.SlabCount();
+    // Sizes never seen before, as a routine first started in the middle of a
+    // level needs: no new slab while the reserved room lasts.
+    for (std::size_t size = 32; size <= 1024; size += 32) {
+        for (int k = 0; k < 2; ++k) ASSERT_NE(pool.Allocate(size), nullptr);
+    }
+    EXPECT_EQ(pool.SlabCount(), slabs);
+    // A per-class pool would have made a slab for each new size.
+    SlabPool perClass;
+    for (std::size_t size = 32; size <= 1024; size += 32) perClass.Allocate(size);
+    EXPECT_EQ(perClass.SlabCount(), 32u);
+}
+
 TEST(SynthTest, RecipesMakeClipsAndBadRecipesNameTheKey) {
     std::shared_ptr<AudioClip> clip;
     ASSERT_EQ(Synth::Make("x", nlohmann::json::parse(R"({"layers": [{"wave": "square", "freq": 440, "decay": 0.5}]})"), clip), "");

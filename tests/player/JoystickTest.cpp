@@ -7,6 +7,8 @@
 
 #include <glm/geometric.hpp>
 
+#include "enemies/StatePatternEnemy.h"
+#include "host/Scene.h"
 #include "host/ui/Button.h"
 #include "host/ui/UiTestScene.h"
 #include "player/JoystickFire.h"
@@ -120,6 +122,57 @@ TEST_F(JoystickTest, DraggingTheKnobFollowsThePointerLessTwentyPixels) {
     EXPECT_EQ(Output(rotate), glm::vec2(0, 0));  // the other stick never moved
 }
 
+// A change of the screen after the first frame: the window resized, F11, or
+// a new safe area (a notch after a rotation).
+struct LayoutChange {
+    const char* what;
+    int width, height;
+    ScreenRect safeArea;  // empty: the whole screen
+};
+
+void PrintTo(const LayoutChange& c, std::ostream* os) { *os << c.what; }
+
+class JoystickLayoutTest : public JoystickTest, public ::testing::WithParamInterface<LayoutChange> {};
+
+TEST_P(JoystickLayoutTest, TheRestPointAndTravelRadiusFollowTheLayout) {
+    const LayoutChange& c = GetParam();
+    auto knobCentre = [](const JoystickMove* j) {
+        const ScreenRect r = j->GetComponent<RectTransform>()->WorldRect();
+        return (r.min + r.max) * 0.5f;
+    };
+    // The knob rests in the middle of its base, wherever the layout puts it.
+    auto baseCentre = [](const JoystickMove* j) {
+        const ScreenRect r = RectTransform::RectOf(*j->GetTransform().Parent()->Owner());
+        return (r.min + r.max) * 0.5f;
+    };
+    const glm::vec2 before = move->centerPos;
+    Screen::SetSize(c.width, c.height);
+    if (c.safeArea.Width() > 0.0f) Screen::SetSafeArea(c.safeArea);
+    s.Frame();
+    const float radius = 90.0f * static_cast<float>(c.width) / static_cast<float>(c.height);
+    for (const JoystickMove* j : {static_cast<const JoystickMove*>(move), static_cast<const JoystickMove*>(rotate)}) {
+        EXPECT_FLOAT_EQ(j->_r, radius);
+        EXPECT_NEAR(glm::distance(j->centerPos, baseCentre(j)), 0.0f, 1e-2f);
+        EXPECT_NEAR(glm::distance(knobCentre(j), baseCentre(j)), 0.0f, 1e-2f);
+    }
+    ASSERT_GT(glm::distance(move->centerPos, before), 1.0f) << "the layout moved the stick";
+    // A drag measures from the new rest point, and a release returns there.
+    const glm::vec2 c0 = move->centerPos;
+    s.TouchDown(1, c0);
+    s.TouchMove(1, c0 + glm::vec2(60, 20));
+    EXPECT_NEAR(move->H(), 40.0f * 90.0f / radius, 1e-3f);
+    EXPECT_NEAR(move->V(), 0.0f, 1e-3f);
+    s.TouchUp(1, c0 + glm::vec2(60, 20));
+    EXPECT_EQ(Output(move), glm::vec2(0, 0));
+    EXPECT_NEAR(glm::distance(knobCentre(move), baseCentre(move)), 0.0f, 1e-2f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, JoystickLayoutTest,
+    ::testing::Values(LayoutChange{"smaller window", 1280, 720, {}}, LayoutChange{"F11 to a wide screen", 2560, 1080, {}},
+                      LayoutChange{"safe area", 1920, 1080, ScreenRect{{132, 0}, {1788, 1040}}}),
+    [](const ::testing::TestParamInfo<LayoutChange>& i) { return std::to_string(i.index); });
+
 class JoystickAspectTest : public ::testing::TestWithParam<std::tuple<int, int, float>> {};
 
 TEST_P(JoystickAspectTest, TravelRadiusDependsOnlyOnTheAspectRatio) {
@@ -203,6 +256,29 @@ TEST_F(JoystickTest, FireIsHeldOnlyBetweenDownAndUpOnTheControl) {
     EXPECT_TRUE(fire->Fire());
     s.TouchUp(2, {100, 100});
     EXPECT_FALSE(fire->Fire());
+}
+
+TEST_F(JoystickTest, APatrolGuardInHearingRangeHearsTheFireControlHeld) {
+    SceneObject* player = s.GetScene().CreateObject("Player");
+    player->SetTag("Player");
+    auto guardAt = [&](float z) {
+        SceneObject* g = s.GetScene().CreateObject("Guard");
+        g->GetTransform().SetPosition(glm::vec3(0, 0, z));
+        auto* guard = g->AddComponent<StatePatternEnemy>();
+        guard->hearingDistance = 8.0f;
+        guard->serchingDuration = 10.0f;
+        return guard;
+    };
+    StatePatternEnemy* near = guardAt(5.0f);
+    StatePatternEnemy* far = guardAt(9.0f);
+    s.Frame();
+    s.Frame();
+    ASSERT_EQ(near->currentState, near->patrolState.get());
+    s.TouchDown(1, {1510, 685});  // runs a frame with the control held
+    ASSERT_TRUE(fire->Fire());
+    EXPECT_EQ(near->currentState, near->alertState.get());
+    EXPECT_EQ(far->currentState, far->patrolState.get());
+    s.TouchUp(1, {1510, 685});
 }
 
 TEST_F(JoystickTest, OnlyTheFirstOfEachKindIsTheInstance) {

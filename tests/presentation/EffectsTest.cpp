@@ -54,7 +54,7 @@ TEST_F(EffectsTest, ParticlesMoveTowardsTheTargetAtMostAtTheirSpeed) {
 
 TEST_F(EffectsTest, APooledTrailStartsEmptyAfterReactivation) {
     ParticleSimulation sim(*e);
-    e->AddSystem(&sim);
+    e->AddSystem(&sim, SystemSlot::PARTICLES);
     SceneObject* o = e.GetScene().CreateObject("Bullet");
     auto* trail = o->AddComponent<TrailRenderer>();
     o->AddComponent<TrailFix>();

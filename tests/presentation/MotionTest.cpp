@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/CoreComponents.h"
 #include "core/EventManager.h"
 #include "host/Scene.h"
@@ -13,6 +15,7 @@
 #include "presentation/PingPongSimple.h"
 #include "presentation/PresentationComponents.h"
 #include "presentation/Rotate.h"
+#include "presentation/TranslateRotate.h"
 #include "presentation/TreeModificator.h"
 
 namespace bt {
@@ -54,6 +57,45 @@ TEST_F(MotionTest, PingPongFirstMovesAgainstItsDirectionThenBackWhileTurning) {
     EXPECT_TRUE(reachedLow);
     EXPECT_NEAR(highestAfterLow, 0.0f, 0.05f);
     EXPECT_GT(std::abs(m->GetTransform().EulerAngles().y), 1.0f);
+}
+
+TEST_F(MotionTest, CosmeticMotionsDrawFromTheirOwnStreamsOnly) {
+    struct Case {
+        const char* what;
+        CosmeticStream stream;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"tree dressing", CosmeticStream::DRESSING,
+         [&] {
+             auto* t = Make<TreeModificator>("Tree");
+             t->YrotationRange = {0, 360};
+             t->ScaleRange = {0.8f, 1.2f};
+             t->Modify();
+         }},
+        {"drift offset", CosmeticStream::TWEENS,
+         [&] {
+             SceneObject* o = e.GetScene().CreateObject("Ember");
+             o->SetActive(false);
+             auto* d = o->AddComponent<TranslateRotate>();
+             d->minDirectionOffset = -1.0f;
+             d->maxDirectionOffset = 1.0f;
+             o->SetActive(true);
+         }},
+        {"bobbing phase", CosmeticStream::TWEENS,
+         [&] {
+             Make<PingPongMotion>("Coin");
+             e.Frames(1);
+         }},
+    };
+    for (const Case& c : cases) {
+        Random play = e->Rng();
+        Random cosmetic = e->CosmeticRng(c.stream);
+        c.act();
+        Random playNow = e->Rng(), cosmeticNow = e->CosmeticRng(c.stream);
+        EXPECT_EQ(playNow.NextU64(), play.NextU64()) << c.what;
+        EXPECT_NE(cosmeticNow.NextU64(), cosmetic.NextU64()) << c.what;
+    }
 }
 
 TEST_F(MotionTest, CollectingTheWeaponStopsItsOwnMotionOnly) {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <limits>
 
 #include "host/Log.h"
+#include "host/Published.h"
 #include "host/Scene.h"
 #include "host/TestEngine.h"
 #include "progress/GameControl.h"
@@ -22,6 +25,8 @@ class FaultyDisk final : public FileSystem {
 public:
     explicit FaultyDisk(int failFrom) : m_failFrom(failFrom) {}
     int ops = 0;
+    // A file that can be read but never moved, as one held open elsewhere.
+    Path pinned;
     bool Failing() { return ops++ >= m_failFrom; }
     FileSystem& d = FileSystem::Disk();
     bool Exists(const Path& p) override { return d.Exists(p); }
@@ -35,6 +40,7 @@ public:
         return d.WriteDurable(p, b, e);
     }
     bool Rename(const Path& a, const Path& b, std::string& e) override {
+        if (!pinned.empty() && a == pinned) return (e = "file in use", false);
         if (Failing()) return (e = "injected", false);
         return d.Rename(a, b, e);
     }
@@ -212,6 +218,68 @@ TEST_F(GameControlTest, AFailureAtAnyStepOfASaveNeverLosesTheLastGoodProgress) {
     }
 }
 
+TEST_F(GameControlTest, AnUnreadableFileThatCannotBeMovedIsNeverWrittenOver) {
+    struct Case {
+        const char* what;
+        bool withBackup;
+        int32_t expectedCoins;
+    };
+    for (const Case c : {Case{"backup restored", true, 700}, Case{"fresh progress", false, 250}}) {
+        SCOPED_TRACE(c.what);
+        test::TestEngine e;
+        GameControl* gc = Start(e);
+        gc->Coins = 700;
+        gc->Save();
+        gc->Save();  // main and backup both hold 700
+        const Path main = gc->SaveFilePath();
+        const Path bak = gc->BackupFilePath();
+        if (!c.withBackup) std::filesystem::remove(bak);
+        std::ofstream(main, std::ios::trunc) << "garbage";
+        FaultyDisk locked(1 << 30);
+        locked.pinned = main;
+        e->SetFileSystem(&locked);
+        LogCapture quiet;
+        e.GetScene().DestroyImmediate(gc->Owner());
+        gc = Start(e);
+        EXPECT_EQ(gc->Coins, c.expectedCoins);
+        gc->Coins = 800;
+        gc->Save();
+        EXPECT_TRUE(gc->LastSaveSucceeded());
+        auto content = [](const Path& p) {
+            std::ifstream in(p, std::ios::binary);
+            return std::string((std::istreambuf_iterator<char>(in)), {});
+        };
+        EXPECT_EQ(content(main), "garbage") << "the unreadable file stays as it was";
+        EXPECT_EQ(ReadBack(bak).Coins, 800) << "saves go to the backup path";
+        // The next start, with the file free again, sets it aside and loads
+        // the progress written to the backup.
+        e->SetFileSystem(&FileSystem::Disk());
+        e.GetScene().DestroyImmediate(gc->Owner());
+        gc = Start(e);
+        EXPECT_EQ(gc->Coins, 800);
+        EXPECT_EQ(ReadBack(main).Coins, 800);
+        int setAside = 0;
+        for (const auto& f : std::filesystem::directory_iterator(main.parent_path())) {
+            if (f.path().filename().string().rfind("playerInfo.dat.unreadable-", 0) == 0) {
+                ++setAside;
+                EXPECT_EQ(content(f.path()), "garbage");
+            }
+        }
+        EXPECT_EQ(setAside, 1);
+    }
+}
+
+TEST_F(GameControlTest, AddedCoinsSaturateAtTheLargestInt32) {
+    test::TestEngine e;
+    GameControl* gc = Start(e);
+    gc->Coins = 2'000'000'000;
+    gc->AddCoins(2'000'000'000);
+    EXPECT_EQ(gc->Coins, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(ReadBack(gc->SaveFilePath()).Coins, std::numeric_limits<int32_t>::max());
+    gc->AddCoins(-5);
+    EXPECT_EQ(gc->Coins, std::numeric_limits<int32_t>::max() - 5);
+}
+
 TEST_F(GameControlTest, NewGameLeavesFreshProgressAndNoPreferences) {
     test::TestEngine e;
     GameControl* gc = Start(e);
@@ -249,12 +317,48 @@ TEST_F(GameControlTest, NewWorldsFromTheTogglesAndTheLevelTenRule) {
     EXPECT_EQ(gc->worldStates.size(), 5u);
 }
 
+TEST_F(GameControlTest, NewWorldsAreSavedWithTheirCountAndAreAddedOnlyOnce) {
+    // The count stored before the call: the usual 3, a damaged negative
+    // one, and an older file whose count lags behind its list.
+    struct Case {
+        int32_t storedCount;
+        size_t storedWorlds;
+    };
+    for (const Case c : {Case{3, 3}, Case{-5, 3}, Case{3, 7}}) {
+        SCOPED_TRACE(testing::Message() << c.storedCount << " / " << c.storedWorlds);
+        test::TestEngine e;
+        GameControl* gc = Start(e);
+        while (gc->worldStates.size() < c.storedWorlds) gc->AddWorld();
+        gc->activeWorldsCount = c.storedCount;
+        gc->Save();
+        SceneObject* toggles = e.GetScene().CreateObject("Toggles");
+        class Toggle : public Component {};
+        for (int i = 0; i < 5; ++i) {
+            SceneObject* t = e.GetScene().CreateObject("T" + std::to_string(i), &toggles->GetTransform());
+            t->AttachComponent(std::make_unique<Toggle>(), "Toggle");
+        }
+        const size_t expected = std::max<size_t>(5, c.storedWorlds);
+        for (int start = 0; start < 3; ++start) {
+            e.GetScene().DestroyImmediate(gc->Owner());
+            gc = Start(e);
+            gc->CheckNewWorlds();
+            const nrbf::PlayerData d = ReadBack(gc->SaveFilePath());
+            EXPECT_EQ(d.activeWorldsCount, 5) << "start " << start;
+            ASSERT_EQ(d.worldStatesList.size(), expected) << "start " << start;
+            for (size_t i = 0; i < expected; ++i) EXPECT_EQ(d.worldStatesList[i].worldNum, static_cast<int32_t>(i + 1));
+        }
+    }
+}
+
 TEST_F(GameControlTest, NextLevelAfterLoadingTheMenuOpensTheLoadout) {
     test::TestEngine e;
     struct Menu : Component, IMainMenu {
         int level = 0, opened = 0;
         void SetLevelNameToLoad(int32_t l) override { level = l; }
         void OpenInventory() override { ++opened; }
+
+    protected:
+        void OnCreate() override { Published<IMainMenu>::Set(this); }
     };
     e->Scenes().RegisterBuilder("Start", [](Scene& s) {
         s.CreateObject("Menu")->AddComponent<Menu>();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/Log.h"
 #include "host/Scene.h"
 #include "host/TestEngine.h"
 #include "progress/SceneOpener.h"
@@ -63,6 +64,23 @@ TEST_F(SceneOpenerTest, SlowedTimeSlowsTheBar) {
     e.Frames(130);
     EXPECT_EQ(e.GetScene().Find("Arrived"), nullptr);
     e.Frames(130);
+    EXPECT_NE(e.GetScene().Find("Arrived"), nullptr);
+}
+
+TEST_F(SceneOpenerTest, AnUnknownSceneClosesTheLoadingScreenAndStaysHere) {
+    LogCapture log;
+    opener->OpenScene("Nowhere 7");
+    e.Frames(300);
+    EXPECT_FALSE(screen->ActiveSelf());
+    EXPECT_EQ(e.GetScene().Name(), "Here");
+    EXPECT_NE(e.GetScene().Find("Opener"), nullptr);
+    bool named = false;
+    for (const std::string& l : log.Lines()) named |= l.find("\"Nowhere 7\"") != std::string::npos;
+    EXPECT_TRUE(named);
+    // The opener still works afterwards.
+    opener->OpenScene("There");
+    EXPECT_TRUE(screen->ActiveSelf());
+    e.Frames(200);
     EXPECT_NE(e.GetScene().Find("Arrived"), nullptr);
 }
 

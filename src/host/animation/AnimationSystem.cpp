@@ -24,6 +24,17 @@ bool Seen(const AnimationSystem& system, Animator& a) {
            (system.HasView() && system.Sees(a.GetTransform().Position(), Animator::CULL_RADIUS));
 }
 
+// Asks for an object's memory ahead of the update that reads it: animators lie apart in
+// memory and an update reads most of the object, so the next ones load while
+// this one runs. A prefetch never faults and changes no result.
+template <typename T>
+void Prefetch(const T* object) {
+    const char* p = reinterpret_cast<const char*>(object);
+    for (size_t offset = 0; offset < sizeof(T); offset += 64) __builtin_prefetch(p + offset);
+}
+
+constexpr size_t PREFETCH_AHEAD = 2;
+
 }  // namespace
 
 ViewVolume ViewVolume::FromViewProjection(const glm::mat4& m) {
@@ -41,7 +52,7 @@ AnimationSystem::AnimationSystem(Engine& engine)
     : m_engine(engine), m_library(std::make_shared<AnimationLibrary>()) {
     m_work.reserve(256);
     RegisterControllerResources(engine.GetResources(), m_library);
-    engine.AddSystem(this);
+    engine.AddSystem(this, SystemSlot::ANIMATION);
     LiveSystems().push_back(this);
 }
 
@@ -77,7 +88,14 @@ void AnimationSystem::LateSystems(float deltaTime, float unscaledDeltaTime) {
     // lives until the end of the frame.
     auto all = Animator::All();
     m_work.assign(all.begin(), all.end());
-    for (Animator* a : m_work) {
+    for (size_t i = 0; i < m_work.size(); ++i) {
+        // Two ahead the animator itself; one ahead (its memory has arrived by
+        // now) the object and transform its root motion moves.
+        if (i + PREFETCH_AHEAD < m_work.size()) Prefetch(m_work[i + PREFETCH_AHEAD]);
+        if (i + 1 < m_work.size()) {
+            if (const SceneObject* next = m_work[i + 1]->Owner()) Prefetch(next);
+        }
+        Animator* a = m_work[i];
         if (!a->IsActiveAndEnabled()) continue;
         a->Evaluate(a->unscaledTime ? unscaledDeltaTime : deltaTime, Seen(*this, *a));
     }

@@ -84,8 +84,7 @@ void Animator::Reflect(Fields<Animator>& f) {
         .Field("applyRootMotion", &Animator::applyRootMotion)
         .Field("unscaledTime", &Animator::unscaledTime)
         .Field("speed", &Animator::speed)
-        .Field("cullingMode", &Animator::cullingMode)
-        .Field("culledUpdateInterval", &Animator::culledUpdateInterval);
+        .Field("cullingMode", &Animator::cullingMode);
     f.Operation("SetTrigger", &Animator::SetTriggerOp);
     f.Operation("Play", &Animator::PlayOp);
     f.Operation("Rebind", &Animator::Rebind);
@@ -105,10 +104,6 @@ std::span<Animator* const> Animator::All() {
 
 void Animator::Register() {
     if (m_registered) return;
-    // Spreads held updates of animators made together over the frames; time
-    // held before the animator was switched off is not carried over.
-    m_frames = static_cast<uint32_t>(Live().size());
-    m_heldSeconds = 0.0f;
     Live().push_back(this);
     m_registered = true;
 }
@@ -708,16 +703,8 @@ void Animator::Evaluate(float deltaTime, bool visible) {
         if (visible) CatchUpPose();
         return;
     }
-    ++m_frames;
-    const bool culled = !visible && cullingMode == AnimatorCullingMode::CULL_UPDATE_TRANSFORMS;
-    if (culled && culledUpdateInterval > 1 && m_frames % static_cast<uint32_t>(culledUpdateInterval) != 0) {
-        m_heldSeconds += deltaTime;
-        return;
-    }
-    deltaTime += m_heldSeconds;
-    m_heldSeconds = 0.0f;
     m_stepSeconds = deltaTime;
-    BindRig();
+    if (!m_bound) BindRig();
     m_pendingEvents.clear();
     m_rootLocalDelta = glm::vec3(0.0f);
     m_rootYawDelta = 0.0f;

@@ -18,17 +18,13 @@
 //
 // Culling: with cullingMode CULL_UPDATE_TRANSFORMS an animator that no camera
 // sees (AnimationSystem's view, a sphere of CULL_RADIUS round its object)
-// still runs its states, transitions, events and root motion every update but
-// leaves its bones alone. Its pose is then behind its state; it is written
-// from the current state the moment the animator is seen again. The
-// animator's own object is never posed while culled, so a clip that animates
-// it (bone "") only fits animators that always animate.
-//
-// A culled animator with culledUpdateInterval N above 1 updates on every Nth
-// frame only, over the time held since its last update (animators are spread
-// over the frames); seen again, it updates every frame, the held time
-// included. Receivers of its root motion read the update's length from
-// StepSeconds(), and its events arrive with the update that passes them.
+// still runs its states, transitions, events and root motion every update,
+// exactly as it would in view, but leaves its bones alone: what the camera
+// sees never changes play, so a windowed and a headless run of one seed play
+// the same game. Its pose is then behind its state; it is written from the
+// current state the moment the animator is seen again. The animator's own
+// object is never posed while culled, so a clip that animates it (bone "")
+// only fits animators that always animate.
 
 #include <limits>
 #include <memory>
@@ -72,7 +68,6 @@ public:
     bool unscaledTime = false;  // real time (menus, pause screens)
     float speed = 1.0f;
     AnimatorCullingMode cullingMode = AnimatorCullingMode::ALWAYS_ANIMATE;
-    int culledUpdateInterval = 1;  // frames per update while culled
 
     // Radius round the animator's object that must be in view for a culled
     // animator to pose its bones (covers a standing character and its reach).
@@ -123,7 +118,7 @@ public:
     // Root motion of the last update, in world space.
     glm::vec3 DeltaPosition() const;
     glm::quat DeltaRotation() const;
-    // Seconds the last update covered (more than a frame's when it was held).
+    // Seconds the last update covered (the frame's, scaled or real).
     float StepSeconds() const { return m_stepSeconds; }
 
     // One update of deltaTime seconds (the system calls it; tests may too).
@@ -218,20 +213,9 @@ private:
     void Register();
     void Unregister();
 
+    // The fields an update reads come first, together, and the rig's tables
+    // last: an unseen animator touches few cache lines per frame.
     std::shared_ptr<const AnimatorController> m_controller;
-    // Parameters and layer runs of the usual controllers, and the usual
-    // receivers, sit inside the animator: they are read every update.
-    InlineVector<ParamValue, 12> m_params;
-    InlineVector<LayerRun, 3> m_layers;
-    std::vector<Handle<SceneObject>> m_bones;
-    std::vector<SceneObject*> m_live;  // m_bones resolved once per pose (null: gone)
-    std::vector<BindPose> m_bind;
-    std::vector<BoneAccum> m_accum;
-    std::vector<BonePose> m_pose;
-    std::vector<const AnimationEvent*> m_pendingEvents;
-    InlineVector<Component*, 4> m_receivers;  // the owner's components taking root motion
-    uint32_t m_receiversVersion = ~uint32_t{0};  // the owner's components version the list was made for
-    std::shared_ptr<const AnimatorController> m_dispatching;
     bool m_bound = false;
     bool m_registered = false;
     mutable bool m_deltaRead = false;
@@ -239,12 +223,24 @@ private:
     bool m_warnedEvent = false;
     bool m_poseBehind = false;
     float m_stepSeconds = 0.0f;
-    float m_heldSeconds = 0.0f;  // time of frames a culled animator held
-    uint32_t m_frames = 0;       // frames evaluated, from a per-animator start
-    glm::vec3 m_rootLocalDelta{0.0f};
+    uint32_t m_receiversVersion = ~uint32_t{0};  // the owner's components version the list was made for
     float m_rootYawDelta = 0.0f;
+    glm::vec3 m_rootLocalDelta{0.0f};
     glm::vec3 m_deltaPosition{0.0f};
     glm::quat m_deltaRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    std::vector<const AnimationEvent*> m_pendingEvents;
+    InlineVector<Component*, 4> m_receivers;  // the owner's components taking root motion
+    // Layer runs and parameters of the usual controllers sit inside the
+    // animator: they are read every update.
+    InlineVector<LayerRun, 3> m_layers;
+    InlineVector<ParamValue, 12> m_params;
+    std::shared_ptr<const AnimatorController> m_dispatching;
+    // The rig: read only when posing.
+    std::vector<Handle<SceneObject>> m_bones;
+    std::vector<SceneObject*> m_live;  // m_bones resolved once per pose (null: gone)
+    std::vector<BindPose> m_bind;
+    std::vector<BoneAccum> m_accum;
+    std::vector<BonePose> m_pose;
 };
 
 }  // namespace bt

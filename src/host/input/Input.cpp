@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/geometric.hpp>
+
 namespace bt {
 
 Input::Input() {
@@ -102,6 +104,22 @@ void Input::InjectGamepadAxis(int32_t deviceId, GamepadAxis axis, float value) {
     e.id = deviceId;
     e.code = static_cast<int32_t>(axis);
     e.value = value;
+    Queue(e);
+}
+
+void Input::InjectStick(ControlStick stick, glm::vec2 value) {
+    if (!std::isfinite(value.x) || !std::isfinite(value.y)) return;
+    QueuedEvent e;
+    e.kind = EventKind::CONTROL_STICK;
+    e.code = static_cast<int32_t>(stick);
+    e.position = value;
+    Queue(e);
+}
+
+void Input::InjectFire(bool held) {
+    QueuedEvent e;
+    e.kind = EventKind::CONTROL_FIRE;
+    e.down = held;
     Queue(e);
 }
 
@@ -291,6 +309,16 @@ void Input::Apply(const QueuedEvent& e) {
             if (std::fabs(v) >= AXIS_ACTIVITY) m_lastDevice = InputDevice::GAMEPAD;
             return;
         }
+        case EventKind::CONTROL_STICK: {
+            glm::vec2 v = e.position;
+            const float len = glm::length(v);
+            if (len > 1.0f) v /= len;
+            (static_cast<ControlStick>(e.code) == ControlStick::AIM ? m_injected.aim : m_injected.move) = v;
+            return;
+        }
+        case EventKind::CONTROL_FIRE:
+            m_injected.fire = e.down;
+            return;
         case EventKind::RELEASE_ALL: {
             while (!m_pointers.empty()) {
                 const Pointer p = m_pointers.back();
@@ -305,6 +333,7 @@ void Input::Apply(const QueuedEvent& e) {
                 m_mouseHeld[i] = false;
                 m_mouseReleased[i] = true;
             }
+            m_injected = InjectedControls{};
             for (auto& g : m_gamepads) {
                 g.released |= g.held;
                 g.held.reset();

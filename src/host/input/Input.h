@@ -75,6 +75,17 @@ enum class GamepadButton : int32_t {
 // Sticks in [-1, 1] with y up; triggers in [0, 1].
 enum class GamepadAxis : int32_t { LEFT_X, LEFT_Y, RIGHT_X, RIGHT_Y, TRIGGER_LEFT, TRIGGER_RIGHT, COUNT };
 
+// The game's on-screen controls a source may set directly, bypassing the
+// devices (the synthetic source of headless runs and tests).
+enum class ControlStick : int32_t { MOVE, AIM };
+
+// The directly set controls, as the latest BeginFrame applied them.
+struct InjectedControls {
+    glm::vec2 move{0.0f};  // length <= 1
+    glm::vec2 aim{0.0f};   // length <= 1
+    bool fire = false;
+};
+
 // The kind of device that produced the latest deliberate input.
 enum class InputDevice : int32_t { NONE, TOUCH, KEYBOARD_MOUSE, GAMEPAD };
 
@@ -120,6 +131,11 @@ public:
     void InjectGamepadRemoved(int32_t deviceId);
     void InjectGamepadButton(int32_t deviceId, GamepadButton button, bool down);
     void InjectGamepadAxis(int32_t deviceId, GamepadAxis axis, float value);
+    // Sets a control stick's deflection (clamped to length 1) or the fire
+    // control directly; it stays until set again. The device mapping takes
+    // it as given, without a dead zone.
+    void InjectStick(ControlStick stick, glm::vec2 value);
+    void InjectFire(bool held);
     // Ends every pointer and releases every key and button (focus lost).
     void InjectReleaseAll();
 
@@ -146,6 +162,8 @@ public:
     const GamepadState& Gamepad(int slot) const { return m_gamepads.at(static_cast<size_t>(slot)); }
     bool AnyGamepadPressed(GamepadButton b) const;
 
+    const InjectedControls& Injected() const { return m_injected; }
+
     InputDevice LastDevice() const { return m_lastDevice; }
     uint64_t DroppedEvents() const { return m_dropped; }
 
@@ -161,6 +179,8 @@ private:
         PAD_REMOVED,
         PAD_BUTTON,
         PAD_AXIS,
+        CONTROL_STICK,
+        CONTROL_FIRE,
         RELEASE_ALL
     };
     struct QueuedEvent {
@@ -204,6 +224,7 @@ private:
     bool m_mouseInWindow = false;
     float m_wheel = 0.0f;
     std::array<GamepadState, MAX_GAMEPADS> m_gamepads{};
+    InjectedControls m_injected;
     InputDevice m_lastDevice = InputDevice::NONE;
     uint64_t m_dropped = 0;
 };

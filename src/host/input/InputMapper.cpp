@@ -61,6 +61,12 @@ const DeviceControls& InputMapper::Update(const Input& input, bool mouseCaptured
     }
 
     c.fire = padFire || (input.MouseHeld(MouseButton::LEFT) && !mouseCapturedByUi);
+
+    // Controls set directly win over the devices, exactly as given.
+    const InjectedControls& injected = input.Injected();
+    if (injected.move != glm::vec2(0.0f)) c.move = injected.move;
+    if (injected.aim != glm::vec2(0.0f)) c.aim = injected.aim;
+    c.fire = c.fire || injected.fire;
     if (input.KeyPressed(Key::ESCAPE)) c.pauseRequested = true;
 
     m_controls = c;

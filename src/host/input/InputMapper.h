@@ -9,6 +9,9 @@
 //     trigger holds fire, Start pauses, the d-pad navigates menus, A submits,
 //     B goes back.
 //
+//   controls set directly (Input::InjectStick / InjectFire, the synthetic
+//     source): taken as given, without a dead zone, over the devices.
+//
 // Touch is not mapped here: fingers reach the controls as UI pointer events.
 
 #include <functional>

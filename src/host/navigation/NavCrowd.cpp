@@ -109,6 +109,7 @@ struct NavCrowd::Agent {
     bool partial = false;
     bool queued = false;
     bool inUse = false;
+    std::uint16_t generation = 1;  // bumped when the slot is given up
     bool stopped = false;
     bool hasDestination = false;
     bool arrived = false;
@@ -151,7 +152,7 @@ struct NavCrowd::Grid {
 };
 
 NavCrowd::NavCrowd(const NavMesh& mesh, int maxAgents) : m_mesh(mesh) {
-    m_maxAgents = std::max(maxAgents, 1);
+    m_maxAgents = std::clamp(maxAgents, 1, MAX_AGENTS);
     m_query = dtAllocNavMeshQuery();
     m_pathQuery = dtAllocNavMeshQuery();
     m_avoidance = dtAllocObstacleAvoidanceQuery();
@@ -192,12 +193,24 @@ NavCrowd::~NavCrowd() {
     dtFreeNavMeshQuery(m_query);
 }
 
+namespace {
+constexpr int SLOT_BITS = 16;
+constexpr NavAgentId MakeId(int index, std::uint16_t generation) {
+    return index | (static_cast<int>(generation) << SLOT_BITS);
+}
+}  // namespace
+
 const NavCrowd::Agent* NavCrowd::Find(NavAgentId agent) const {
-    if (m_query == nullptr || agent < 0 || agent >= m_maxAgents) {
+    if (m_query == nullptr || agent < 0) {
         return nullptr;
     }
-    const Agent& a = m_agents[static_cast<std::size_t>(agent)];
-    return a.inUse ? &a : nullptr;
+    const int index = agent & ((1 << SLOT_BITS) - 1);
+    const int generation = agent >> SLOT_BITS;
+    if (index >= m_maxAgents) {
+        return nullptr;
+    }
+    const Agent& a = m_agents[static_cast<std::size_t>(index)];
+    return a.inUse && a.generation == generation ? &a : nullptr;
 }
 
 NavCrowd::Agent* NavCrowd::Find(NavAgentId agent) {
@@ -258,7 +271,7 @@ NavAgentId NavCrowd::AddAgent(glm::vec3 position, const NavAgentParams& params) 
     a.hasDestination = false;
     a.arrived = false;
     ++m_agentCount;
-    return index;
+    return MakeId(index, a.generation);
 }
 
 void NavCrowd::ClearTarget(Agent& a) {
@@ -273,8 +286,8 @@ void NavCrowd::ClearTarget(Agent& a) {
     a.cornersStale = true;
 }
 
-void NavCrowd::Forget(NavAgentId id) {
-    if (m_searching == id) {
+void NavCrowd::Forget(const Agent& a) {
+    if (m_searching == static_cast<int>(IndexOf(a))) {
         m_searching = INVALID_AGENT;
     }
 }
@@ -284,10 +297,12 @@ void NavCrowd::RemoveAgent(NavAgentId agent) {
     if (a == nullptr) {
         return;
     }
-    Forget(agent);
+    Forget(*a);
     ClearTarget(*a);
     dtVset(a->vel, 0, 0, 0);
     a->inUse = false;
+    // Generations stay positive and never 0, so ids are never INVALID_AGENT.
+    a->generation = static_cast<std::uint16_t>(a->generation % 0x7FFF + 1);
     a->hasDestination = false;
     a->arrived = false;
     a->neighbourCount = 0;
@@ -316,8 +331,8 @@ bool NavCrowd::ReachedDirectly(const Agent& a, const glm::vec3& target) const {
     return dtStatusSucceed(status) && t >= FLT_MAX;
 }
 
-void NavCrowd::Request(NavAgentId id, Agent& a) {
-    Forget(id);  // a search for an older destination is of no use
+void NavCrowd::Request(Agent& a) {
+    Forget(a);  // a search for an older destination is of no use
     a.target = Target::REQUESTING;
     if (!a.queued) {
         a.queued = true;
@@ -325,7 +340,7 @@ void NavCrowd::Request(NavAgentId id, Agent& a) {
             m_requests.erase(m_requests.begin(), m_requests.begin() + static_cast<std::ptrdiff_t>(m_requestHead));
             m_requestHead = 0;
         }
-        m_requests.push_back(id);
+        m_requests.push_back(static_cast<int>(IndexOf(a)));
     }
 }
 
@@ -354,7 +369,7 @@ bool NavCrowd::SetDestination(NavAgentId agent, glm::vec3 target) {
     // Already within stopping distance with a clear line: nothing to walk.
     if (a->stoppingDistance > 0.0f && StraightDistanceToDestination(*a) <= a->stoppingDistance &&
         ReachedDirectly(*a, a->destination)) {
-        Forget(agent);
+        Forget(*a);
         ClearTarget(*a);
         a->arrived = true;
         return true;
@@ -378,7 +393,7 @@ bool NavCrowd::SetDestination(NavAgentId agent, glm::vec3 target) {
     a->targetRef = ref;
     dtVcopy(a->targetPos, nearest);
     a->partial = false;
-    Request(agent, *a);
+    Request(*a);
     return true;
 }
 
@@ -387,7 +402,7 @@ void NavCrowd::ResetPath(NavAgentId agent) {
     if (a == nullptr) {
         return;
     }
-    Forget(agent);
+    Forget(*a);
     ClearTarget(*a);
     a->hasDestination = false;
     a->arrived = false;
@@ -404,7 +419,7 @@ bool NavCrowd::Warp(NavAgentId agent, glm::vec3 position) {
     if (ref == 0) {
         return false;
     }
-    Forget(agent);
+    Forget(*a);
     ClearTarget(*a);
     Corridor(*a).reset(ref, nearest);
     Boundary(*a).reset();

@@ -27,6 +27,9 @@ struct NavAgentParams {
     float SeparationWeight = 2.0f;  // how hard agents keep apart
 };
 
+// An agent's id: its slot in the low 16 bits and the slot's generation
+// above, so an id kept after its agent was removed never reaches the agent
+// that takes the slot next (every call on it then does nothing).
 using NavAgentId = int;
 constexpr NavAgentId INVALID_AGENT = -1;
 
@@ -47,7 +50,9 @@ constexpr NavAgentId INVALID_AGENT = -1;
 // distance halts once it is that close, keeping its destination.
 class NavCrowd {
 public:
+    // At most MAX_AGENTS agents.
     explicit NavCrowd(const NavMesh& mesh, int maxAgents = 2048);
+    static constexpr int MAX_AGENTS = 1 << 16;
     ~NavCrowd();
     NavCrowd(const NavCrowd&) = delete;
     NavCrowd& operator=(const NavCrowd&) = delete;
@@ -103,8 +108,8 @@ private:
     Agent* Find(NavAgentId agent);
     [[nodiscard]] float StraightDistanceToDestination(const Agent& a) const;
     bool ReachedDirectly(const Agent& a, const glm::vec3& target) const;
-    void Request(NavAgentId id, Agent& a);
-    void Forget(NavAgentId id);
+    void Request(Agent& a);
+    void Forget(const Agent& a);
     void ClearTarget(Agent& a);
     void ServePathRequests();
     void FinishSearch();

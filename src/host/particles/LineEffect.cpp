@@ -74,7 +74,7 @@ void LineEffect::OnDestroyed() {
 
 void LineEffect::Refresh() {
     Allocate();
-    Random& rng = GetScene().GetEngine().Rng();
+    Random& rng = GetScene().GetEngine().CosmeticRng(CosmeticStream::PARTICLES);
     for (size_t i = 0; i < m_offsets.size(); ++i) {
         const bool endPoint = i == 0 || i + 1 == m_offsets.size();
         m_offsets[i] = endPoint ? glm::vec3(0.0f) : rng.InsideUnitSphere() * jitter;

@@ -12,7 +12,7 @@ ParticleSimulation::ParticleSimulation(Engine& engine) : m_engine(engine) {
     m_lines.reserve(64);
     m_trails.reserve(128);
     m_hits.reserve(MAX_HITS_PER_FRAME);
-    engine.AddSystem(this);
+    engine.AddSystem(this, SystemSlot::PARTICLES);
 }
 
 ParticleSimulation::~ParticleSimulation() {

@@ -177,7 +177,8 @@ void ParticleSystem::OnDestroyed() {
 }
 
 Random& ParticleSystem::Rng() const {
-    return GetScene().GetEngine().Rng();
+    // Particles are cosmetic: their draws never move the gameplay stream.
+    return GetScene().GetEngine().CosmeticRng(CosmeticStream::PARTICLES);
 }
 
 void ParticleSystem::SetMaxParticles(int32_t count) {

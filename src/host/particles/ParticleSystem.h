@@ -2,7 +2,8 @@
 // A particle emitter (simulation only; the renderer reads Particles()).
 // Particles are kept in one buffer of maxParticles entries allocated when the
 // system is created (or its maximum changes), so updates never allocate.
-// Randomness comes from the engine's one generator.
+// Randomness comes from the engine's cosmetic particle stream, so emitting
+// never changes a gameplay draw.
 
 #include <cstdint>
 #include <span>

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "host/Layers.h"
+
 namespace bt::physics {
 
 namespace {
@@ -19,14 +21,9 @@ bool ValidIndex(int layer) {
 
 }  // namespace
 
+static_assert(PhysicsLayers::MAX_LAYERS == Layers::COUNT, "physics layers are the scene layers");
+
 PhysicsLayers::PhysicsLayers() {
-    // Same order as the scene layers, so a scene object's layer index is its body's layer.
-    static constexpr const char* BUILT_IN[] = {"Default",     "Player", "Enemy",   "Shootable",
-                                               "Obstruction", "Pickup", "Ground",  "Projectile",
-                                               "Effect",      "UI",     "Trigger", "Scenery"};
-    for (const char* name : BUILT_IN) {
-        m_names[static_cast<std::size_t>(m_count++)] = name;
-    }
     m_matrix.fill(0xFFFFFFFFu);
 }
 
@@ -45,33 +42,11 @@ std::optional<PhysicsLayers> PhysicsLayers::FromJson(std::string_view text, std:
         return fail("layer table is not a JSON object");
     }
     for (auto it = doc.begin(); it != doc.end(); ++it) {
-        if (it.key() != "layers" && it.key() != "ignore") {
-            return fail("unknown field \"" + it.key() + "\" in layer table");
+        if (it.key() != "ignore") {
+            return fail("unknown field \"" + it.key() + "\" in layer table (the names are the engine's)");
         }
-    }
-    const auto layers = doc.find("layers");
-    if (layers == doc.end() || !layers->is_array()) {
-        return fail("field \"layers\" must be an array of names");
-    }
-    if (layers->empty() || layers->size() > static_cast<std::size_t>(MAX_LAYERS)) {
-        return fail("field \"layers\" must hold 1 to 32 names");
     }
     PhysicsLayers table;
-    table.m_names.fill(std::string{});
-    table.m_count = 0;
-    for (const auto& entry : *layers) {
-        if (!entry.is_string()) {
-            return fail("layer " + std::to_string(table.m_count) + " is not a string");
-        }
-        const auto& name = entry.get_ref<const std::string&>();
-        if (name.empty() || name.size() > MAX_NAME_LENGTH) {
-            return fail("layer " + std::to_string(table.m_count) + " has an empty or overlong name");
-        }
-        if (table.NameToLayer(name) != INVALID_LAYER) {
-            return fail("layer \"" + name + "\" is listed twice");
-        }
-        table.m_names[static_cast<std::size_t>(table.m_count++)] = name;
-    }
     const auto ignore = doc.find("ignore");
     if (ignore != doc.end()) {
         if (!ignore->is_array() || ignore->size() > static_cast<std::size_t>(MAX_LAYERS * MAX_LAYERS)) {
@@ -124,20 +99,19 @@ void PhysicsLayers::SetActive(const PhysicsLayers& layers) {
 }
 
 int PhysicsLayers::NameToLayer(std::string_view name) const {
-    if (name.empty()) {
-        return INVALID_LAYER;
-    }
-    for (int i = 0; i < MAX_LAYERS; ++i) {
-        if (m_names[static_cast<std::size_t>(i)] == name) {
-            return i;
-        }
-    }
-    return INVALID_LAYER;
+    return name.empty() ? INVALID_LAYER : Layers::NameToLayer(name);
 }
 
 std::string_view PhysicsLayers::LayerToName(int layer) const {
-    return ValidIndex(layer) ? std::string_view(m_names[static_cast<std::size_t>(layer)])
-                             : std::string_view{};
+    return Layers::LayerToName(layer);
+}
+
+int PhysicsLayers::Count() const {
+    int count = 0;
+    for (const std::string& name : Layers::Names()) {
+        count += name.empty() ? 0 : 1;
+    }
+    return count;
 }
 
 bool PhysicsLayers::Collides(int a, int b) const {

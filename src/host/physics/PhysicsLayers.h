@@ -9,32 +9,31 @@
 
 namespace bt::physics {
 
-// Named physics layers (up to 32) and the matrix saying which layers collide.
-// Bodies carry a layer index; the world consults the matrix for contacts and
-// trigger overlaps. Queries use a LayerMask instead and ignore the matrix.
+// The matrix saying which layers collide. The layers and their names are the
+// engine's one table (host/Layers.h), which scene data reads too, so a scene
+// object's layer index is always its body's layer. Bodies carry a layer
+// index; the world consults the matrix for contacts and trigger overlaps.
+// Queries use a LayerMask instead and ignore the matrix.
 class PhysicsLayers {
 public:
     static constexpr int MAX_LAYERS = 32;
     static constexpr int INVALID_LAYER = -1;
-    static constexpr std::size_t MAX_NAME_LENGTH = 64;
     static constexpr std::size_t MAX_FILE_BYTES = 64 * 1024;
 
-    // The built-in table: "Default", "Player", "Enemy", "Shootable",
-    // "Obstruction", "Pickup", "Ground", "Projectile", "Effect", "UI",
-    // "Trigger", "Scenery" (indices 0..11), every pair colliding.
+    // Every pair of layers colliding.
     PhysicsLayers();
 
-    // Parses a layer table. Format:
-    //   { "layers": ["Default", "Player", ...],
-    //     "ignore": [["Pickup", "Enemy"], ...] }
-    // "layers" gives the names in index order (at most 32, unique, non-empty);
-    // "ignore" lists the pairs that do not collide. Returns nullopt and sets
-    // *error to a one-line reason when the text is not a valid table.
+    // Parses a collision table. Format:
+    //   { "ignore": [["Pickup", "Enemy"], ...] }
+    // "ignore" lists the pairs of layer names (of host/Layers.h) that do not
+    // collide. The file carries no names of its own: a "layers" list is an
+    // unknown field. Returns nullopt and sets *error to a one-line reason
+    // when the text is not a valid table.
     static std::optional<PhysicsLayers> FromJson(std::string_view text, std::string* error);
     static std::optional<PhysicsLayers> LoadFile(const std::filesystem::path& path, std::string* error);
 
-    // The table used by LayerMask::GetMask / NameToLayer. Starts as the
-    // built-in table; the game replaces it once at start-up.
+    // The table the physics system builds its world with. Starts with every
+    // pair colliding; the game replaces it once at start-up.
     static const PhysicsLayers& Active();
     static void SetActive(const PhysicsLayers& layers);
 
@@ -42,7 +41,8 @@ public:
     [[nodiscard]] int NameToLayer(std::string_view name) const;
     // Name of a layer index; empty for an unnamed or out-of-range index.
     [[nodiscard]] std::string_view LayerToName(int layer) const;
-    [[nodiscard]] int Count() const { return m_count; }
+    // Number of named layers.
+    [[nodiscard]] int Count() const;
 
     [[nodiscard]] bool Collides(int a, int b) const;
     void SetCollision(int a, int b, bool collide);
@@ -50,9 +50,7 @@ public:
     [[nodiscard]] std::uint32_t CollisionBits(int layer) const;
 
 private:
-    std::array<std::string, MAX_LAYERS> m_names{};
     std::array<std::uint32_t, MAX_LAYERS> m_matrix{};
-    int m_count = 0;
 };
 
 }  // namespace bt::physics

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "host/render/Utf8.h"
+#include "host/Utf8.h"
 
 namespace bt::render {
 

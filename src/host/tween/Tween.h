@@ -6,9 +6,11 @@
 // "z" one by one; "time" (seconds, default 1) or "speed" (units per second);
 // "delay"; "easetype" (default easeOutExpo); "islocal" (local position);
 // "ignoretimescale" (real time); "oncomplete" (an operation name, or a
-// callable), "oncompletetarget" (scene object or component; default the
-// tweened object), "oncompleteparams" (bool, integer, float or string);
-// "name" (for StopByName).
+// TweenCallback: a callable and its owner), "oncompletetarget" (scene object
+// or component; default the tweened object), "oncompleteparams" (bool,
+// integer, float or string); "name" (for StopByName). A completion whose
+// owner (the callable's, or the operation's target) is gone when it is due is
+// dropped uncalled.
 //
 // ShakePosition arguments: "amount" (largest offset per axis) or "x", "y",
 // "z"; "time", "delay", "islocal", "ignoretimescale", "oncomplete",

@@ -18,14 +18,26 @@
 
 #include <glm/vec3.hpp>
 
+#include "host/Handle.h"
+
 namespace bt {
 
 class SceneObject;
 class Component;
 class Transform;
 
+// A completion callable and its owner: the component or object whose state
+// it touches (usually the one that starts the tween). Once the owner is gone
+// the callable is dropped uncalled, so it may capture the owner's pointer.
+//
+//   Tween::Hash("position", p, "oncomplete", TweenCallback{this, [this] { Land(); }})
+struct TweenCallback {
+    Handle<Object> owner;
+    std::function<void()> call;
+};
+
 using TweenValue = std::variant<bool, int32_t, float, glm::vec3, std::string, std::vector<glm::vec3>,
-                                SceneObject*, Component*, Transform*, std::function<void()>>;
+                                SceneObject*, Component*, Transform*, TweenCallback>;
 
 class TweenArgs {
 public:
@@ -76,7 +88,9 @@ private:
         } else if constexpr (std::is_convertible_v<D, Transform*> && std::is_pointer_v<D>) {
             return TweenValue(std::in_place_type<Transform*>, v);
         } else if constexpr (std::is_invocable_v<D>) {
-            return TweenValue(std::in_place_type<std::function<void()>>, std::forward<V>(v));
+            static_assert(!std::is_invocable_v<D>,
+                          "a completion callable needs its owner: pass TweenCallback{owner, callable}");
+            return TweenValue();
         } else {
             return TweenValue(std::forward<V>(v));
         }

@@ -60,7 +60,7 @@ void Write(SceneObject& o, bool local, const glm::vec3& p) {
 TweenSystem::TweenSystem(Engine& engine) : m_engine(engine) {
     m_tweens.reserve(64);
     m_due.reserve(64);
-    engine.AddSystem(this);
+    engine.AddSystem(this, SystemSlot::TWEENS);
     g_current = this;
 }
 
@@ -129,10 +129,13 @@ std::string TweenSystem::Parse(TweenKind kind, const TweenArgs& args, Record& r)
         } else if (key == "oncomplete") {
             if (const std::string* s = std::get_if<std::string>(&v)) {
                 r.completion.operation = *s;
-            } else if (const auto* fn = std::get_if<std::function<void()>>(&v)) {
-                r.completion.callback = *fn;
+            } else if (const auto* cb = std::get_if<TweenCallback>(&v)) {
+                if (!cb->call) return where + "expected a callable";
+                if (!cb->owner) return where + "the callable's owner is gone";
+                r.completion.callback = cb->call;
+                r.completion.callbackOwner = cb->owner;
             } else {
-                return where + "expected an operation name or a callable";
+                return where + "expected an operation name or a callable with its owner";
             }
         } else if (key == "oncompletetarget") {
             if (SceneObject* const* o = std::get_if<SceneObject*>(&v); o != nullptr && *o != nullptr) {
@@ -180,6 +183,12 @@ TweenStart TweenSystem::Start(TweenKind kind, SceneObject& target, const TweenAr
     Stop(target, kind);
     r.id = m_nextId++;
     r.target = &target;
+    // An operation with no receiver named goes to the tweened object. Decided
+    // now: a named receiver that is gone by the end drops the completion
+    // rather than sending it elsewhere.
+    if (!r.completion.operation.empty() && !r.completion.object && !r.completion.component) {
+        r.completion.object = &target;
+    }
     m_tweens.push_back(std::move(r));
     return TweenStart{m_tweens.back().id, {}};
 }
@@ -238,7 +247,8 @@ void TweenSystem::Apply(Record& r, SceneObject& target, float progress) {
             Write(target, r.local, r.from);
             return;
         }
-        Random& rng = m_engine.Rng();
+        // Shake jitter is cosmetic: it never moves the gameplay stream.
+        Random& rng = m_engine.CosmeticRng(CosmeticStream::TWEENS);
         const glm::vec3 reach = r.amount * (1.0f - progress);
         const glm::vec3 offset(rng.Range(-reach.x, reach.x), rng.Range(-reach.y, reach.y),
                                rng.Range(-reach.z, reach.z));
@@ -274,9 +284,6 @@ void TweenSystem::LateSystems(float deltaTime, float unscaledDeltaTime) {
         Apply(r, *target, progress);
         if (progress >= 1.0f) {
             r.done = true;
-            if (r.completion.object.Get() == nullptr && r.completion.component.Get() == nullptr) {
-                r.completion.object = target;
-            }
             m_due.push_back(std::move(r.completion));
         }
     }
@@ -290,7 +297,9 @@ void TweenSystem::LateSystems(float deltaTime, float unscaledDeltaTime) {
 }
 
 void TweenSystem::Complete(Completion& c) {
-    if (c.callback) c.callback();
+    // Owners are checked at the call: an earlier completion may have
+    // destroyed them.
+    if (c.callback && c.callbackOwner) c.callback();
     if (c.operation.empty()) return;
     auto call = [&](Component* comp) {
         if (!comp->IsActiveAndEnabled()) return false;
@@ -303,11 +312,16 @@ void TweenSystem::Complete(Completion& c) {
         return true;
     };
     bool received = false;
-    if (Component* comp = c.component.Get()) {
-        received = call(comp);
-    } else if (SceneObject* o = c.object.Get()) {
-        for (size_t i = 0; i < o->Components().size(); ++i)
+    if (c.component) {
+        received = call(c.component.Get());
+    } else if (c.object) {
+        SceneObject* o = c.object.Get();
+        for (size_t i = 0; i < o->Components().size(); ++i) {
             received = call(o->Components()[i].get()) || received;
+            if (!c.object) return;  // a receiver destroyed the object
+        }
+    } else {
+        return;  // the receiver is gone: dropped
     }
     if (!received) Log::Warning("tween completion '" + c.operation + "' found no receiver");
 }

@@ -9,7 +9,10 @@
 // completion once, after every tween of the frame has moved. Starting a move
 // on an object that is already moving replaces the older move (the same for
 // shakes); a move and a shake can run together. Tweens of an inactive object
-// wait; those of a destroyed object are dropped without completion.
+// wait; those of a destroyed object are dropped without completion. A
+// completion carries its owner (the callable's owner, or the component or
+// object the operation is called on) and is dropped when the owner is gone,
+// also when an earlier completion of the same frame destroyed it.
 
 #include <cstdint>
 #include <functional>
@@ -64,10 +67,11 @@ public:
 private:
     struct Completion {
         std::string operation;
-        Handle<SceneObject> object;
-        Handle<Component> component;
+        Handle<SceneObject> object;     // the operation's receivers: one of these,
+        Handle<Component> component;    // fixed when the tween starts
         OpArg arg;
         std::function<void()> callback;
+        Handle<Object> callbackOwner;  // the callback runs only while it lives
     };
     struct Record {
         uint64_t id = 0;

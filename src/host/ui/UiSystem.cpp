@@ -232,6 +232,31 @@ void UiSystem::Route(const PointerEvent& e) {
     }
 }
 
+namespace {
+SceneObject* FindShown(SceneObject& obj, std::string_view name) {
+    if (!obj.ActiveInHierarchy()) return nullptr;
+    if (obj.Name() == name) return &obj;
+    for (Transform* child : obj.GetTransform().Children()) {
+        if (SceneObject* found = FindShown(*child->Owner(), name)) return found;
+    }
+    return nullptr;
+}
+}  // namespace
+
+std::optional<glm::vec2> UiSystem::ScreenCenterOf(std::string_view name) const {
+    const Canvas* best = nullptr;
+    SceneObject* found = nullptr;
+    for (Canvas* canvas : Canvas::Active()) {
+        if (!canvas->IsActiveAndEnabled() || (best != nullptr && canvas->sortOrder < best->sortOrder)) continue;
+        if (SceneObject* obj = FindShown(*canvas->Owner(), name)) {
+            best = canvas;
+            found = obj;
+        }
+    }
+    if (found == nullptr) return std::nullopt;
+    return RectTransform::RectOf(*found).Center();
+}
+
 // ---- controller focus -------------------------------------------------------
 
 Selectable* UiSystem::Focused() const {

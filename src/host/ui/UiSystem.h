@@ -17,6 +17,8 @@
 // UI system after the InputSystem and before the renderer.
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "host/Engine.h"
@@ -64,6 +66,11 @@ public:
     // The object of the top-most graphic that takes pointers at a screen
     // position, from the current layout; null over empty screen.
     SceneObject* Raycast(glm::vec2 position);
+    // The centre of the rectangle of the first shown object of that name,
+    // looking through the canvases from the top one down; none when no
+    // active object under an active canvas has the name. The synthetic
+    // input presses buttons by name through it.
+    std::optional<glm::vec2> ScreenCenterOf(std::string_view name) const;
     // The pointer went down on something that handles pointer events.
     bool IsPointerCaptured(int32_t pointerId) const;
 

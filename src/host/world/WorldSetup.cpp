@@ -60,12 +60,12 @@ std::string CreateWorldSystems(Engine& engine, WorldSystems& out) {
     auto nav = navigation::NavSettings::LoadFile(assets / "navigation" / "agents.json", &err);
     if (!nav) return err;
     out.physics = std::make_unique<PhysicsSystem>(engine);
-    engine.AddSystem(out.physics.get());
+    engine.AddSystem(out.physics.get(), SystemSlot::PHYSICS);
     out.animation = std::make_unique<AnimationSystem>(engine);
     err = out.animation->LoadDirectory(assets / "animation");
     if (!err.empty()) return err;
     out.navigation = std::make_unique<NavigationSystem>(engine, *out.physics, std::move(*nav));
-    engine.AddSystem(out.navigation.get());
+    engine.AddSystem(out.navigation.get(), SystemSlot::NAVIGATION);
     out.particleCollisions = std::make_unique<PhysicsParticleCollisions>(*out.physics);
     out.particles = std::make_unique<ParticleSimulation>(engine);
     out.particles->SetCollisionWorld(out.particleCollisions.get());

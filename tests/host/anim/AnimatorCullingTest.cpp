@@ -235,49 +235,143 @@ TEST_F(AnimatorCullingTest, AnimatorThatAlwaysAnimatesIgnoresTheView) {
     }
 }
 
-// A culled animator with an update interval of 2 updates every other frame
-// over both frames' time: walking, it keeps the time, the root motion and the
-// events of an animator updated every frame, and seen, it updates every frame.
-TEST_F(AnimatorCullingTest, HeldAnimatorUpdatesEveryOtherFrameWithoutLosingTime) {
-    Character always = Make("Always", AnimatorCullingMode::ALWAYS_ANIMATE, true);
-    Character held = Make("Held", AnimatorCullingMode::CULL_UPDATE_TRANSFORMS, true);
-    Character other = Make("Other", AnimatorCullingMode::CULL_UPDATE_TRANSFORMS, true);
-    held.animator->culledUpdateInterval = 2;
-    other.animator->culledUpdateInterval = 2;
-    int updates = 0;
-    int sameFrameAsOther = 0;
-    for (int f = 0; f < 150; ++f) {
-        const int movesBefore = held.probe->moves;
-        const int otherBefore = other.probe->moves;
-        engine.Frames(1);  // headless: nothing is seen
-        const float frame = engine->Time().DeltaTime();
-        const bool updated = held.probe->moves != movesBefore;
-        if (updated && other.probe->moves != otherBefore) ++sameFrameAsOther;
-        if (!updated) continue;
-        // The first update may come on the first frame; later ones hold one.
-        if (++updates > 1) {
-            EXPECT_NEAR(held.animator->StepSeconds(), 2.0f * frame, 1e-5f) << f;
-        }
-        // Both have covered the same time now.
-        ASSERT_EQ(held.animator->GetCurrentStateName(), always.animator->GetCurrentStateName()) << f;
-        ASSERT_NEAR(held.animator->GetNormalizedTime(), always.animator->GetNormalizedTime(), 1e-5) << f;
-        ASSERT_NEAR(glm::length(held.probe->taken - always.probe->taken), 0.0f, 1e-4f) << f;
-        ASSERT_EQ(held.probe->steps, always.probe->steps) << f;
-    }
-    EXPECT_NEAR(updates, 75, 1);
-    EXPECT_GE(always.probe->steps, 3);  // 2.5 s of a 0.8 s walk
-    EXPECT_GT(always.probe->taken.z, 1.0f);
-    EXPECT_EQ(sameFrameAsOther, 0) << "animators made together update on different frames";
+// Records the zombie's strike event with the frame it came in.
+class StrikeCounter : public Component {
+public:
+    static void Reflect(Fields<StrikeCounter>& f) { f.Operation("GiveDamage", &StrikeCounter::GiveDamage); }
+    void GiveDamage() { strikes.push_back(GetScene().GetEngine().Time().FrameCount()); }
+    std::vector<uint64_t> strikes;
+    int moves = 0;
+    glm::vec3 taken{0.0f};
+    glm::quat turned{1.0f, 0.0f, 0.0f, 0.0f};
 
-    // Seen: every frame, the held frame's time included.
-    const int before = held.probe->moves;
-    system.SetView(Box(glm::vec3(-50.0f), glm::vec3(50.0f)));
-    for (int f = 0; f < 10; ++f) {
-        engine.Frames(1);
-        ASSERT_EQ(held.probe->moves, before + f + 1);
-        ASSERT_NEAR(held.animator->GetNormalizedTime(), always.animator->GetNormalizedTime(), 1e-5) << f;
+protected:
+    // Takes the motion over, as the enemy's movement does.
+    void OnAnimatorMoved() override {
+        ++moves;
+        const Animator* a = GetComponent<Animator>();
+        taken += a->DeltaPosition();
+        turned = turned * a->DeltaRotation();
     }
-    EXPECT_FALSE(held.animator->PoseBehind());
+};
+
+// An enemy's animator as the shipped templates configure it, one in view and
+// one out of it, driven alike through walking, chasing, attacks, a burn and
+// idling: both run the same states, times, root motion and events at every
+// frame; only the seen one poses its bones. Play never depends on the view.
+TEST(AnimatorViewTest, EnemyAnimatorPlaysTheSameInAndOutOfView) {
+    ComponentRegistry::Global().Register<StrikeCounter>("StrikeCounter");
+    RegisterAnimationComponents();
+    const std::filesystem::path source(BT_SOURCE_DIR);
+    std::ifstream in(source / "data" / "templates" / "enemies" / "normal.json");
+    const json templates = json::parse(in, nullptr, false);
+    ASSERT_FALSE(templates.is_discarded());
+    const ClassInfo* info = ComponentRegistry::Global().Find("Animator");
+    ASSERT_NE(info, nullptr);
+
+    for (const json& t : templates) {
+        const std::string kind = t.at("object").value("name", "");
+        SCOPED_TRACE(kind);
+        json fields;
+        for (const json& c : t.at("object").value("components", json::array())) {
+            if (c.value("type", "") == "Animator") fields = c.at("fields");
+        }
+        ASSERT_TRUE(fields.is_object());
+
+        test::TestEngine engine;
+        AnimationSystem system{*engine};
+        ASSERT_EQ(system.LoadDirectory(source / "data" / "animation"), "");
+        BindContext ctx;
+        ctx.findResource = [&](std::type_index type, std::string_view name) {
+            return engine->GetResources().LoadAny(type, name);
+        };
+        struct Enemy {
+            SceneObject* root = nullptr;
+            SceneObject* arm = nullptr;
+            Animator* animator = nullptr;
+            StrikeCounter* probe = nullptr;
+        };
+        const auto make = [&](const char* name, glm::vec3 at) {
+            Scene& s = engine.GetScene();
+            Enemy e;
+            e.root = s.CreateObject(name);
+            e.root->GetTransform().SetPosition(at);
+            SceneObject* torso = s.CreateObject("Torso", &e.root->GetTransform());
+            torso->GetTransform().SetLocalPosition({0, 1, 0});
+            s.CreateObject("Head", &torso->GetTransform());
+            e.arm = s.CreateObject("ArmL", &torso->GetTransform());
+            s.CreateObject("ArmR", &torso->GetTransform());
+            s.CreateObject("LegL", &e.root->GetTransform());
+            s.CreateObject("LegR", &e.root->GetTransform());
+            e.root->SetActive(false);
+            e.animator = e.root->AddComponent<Animator>();
+            EXPECT_EQ(BindFields(e.animator, info->fields, fields, ctx), "");
+            e.probe = e.root->AddComponent<StrikeCounter>();
+            e.root->SetActive(true);
+            return e;
+        };
+        Enemy seen = make("Seen", glm::vec3(0.0f));
+        Enemy unseen = make("Unseen", glm::vec3(200.0f, 0.0f, 200.0f));
+        ASSERT_NE(seen.animator->Controller(), nullptr);
+        ASSERT_EQ(seen.animator->cullingMode, AnimatorCullingMode::CULL_UPDATE_TRANSFORMS);
+        system.SetView(Box(glm::vec3(-10.0f), glm::vec3(10.0f)));
+        ASSERT_TRUE(system.Sees(seen.root->GetTransform().Position(), Animator::CULL_RADIUS));
+        ASSERT_FALSE(system.Sees(unseen.root->GetTransform().Position(), Animator::CULL_RADIUS));
+
+        // What the movement code sets, frame by frame.
+        const auto drive = [](Animator& a, int frame) {
+            if (frame == 0) a.SetFloat("Speed_f", 0.5f);
+            if (frame == 60) a.SetBool("Chase_b", true);
+            if (frame == 70) a.SetFloat("Speed_f", 0.85f);
+            if (frame == 130) a.SetBool("Attack_b", true);
+            if (frame == 190) a.SetBool("OnFire_b", true);
+            if (frame == 260) a.SetBool("Attack_b", false);
+            if (frame == 300) a.SetTrigger("TakeDamage_t");
+            if (frame == 320) a.SetBool("OnFire_b", false);
+            if (frame == 380) a.SetBool("Attack_b", true);
+            if (frame == 450) {
+                a.SetBool("Attack_b", false);
+                a.SetBool("Chase_b", false);
+                a.SetInteger("Idle_int", 2);
+                a.SetBool("Idle_b", true);
+            }
+            if (frame == 520) a.SetBool("Idle_b", false);
+        };
+        const glm::quat armBind = unseen.arm->GetTransform().LocalRotation();
+        int posed = 0;
+        std::vector<std::string> states;
+        for (int frame = 0; frame < 600; ++frame) {
+            drive(*seen.animator, frame);
+            drive(*unseen.animator, frame);
+            engine.Frames(1);
+            for (int l = 0; l < seen.animator->LayerCount(); ++l) {
+                ASSERT_EQ(unseen.animator->GetCurrentStateName(l), seen.animator->GetCurrentStateName(l))
+                    << "layer " << l << ", frame " << frame;
+                ASSERT_EQ(unseen.animator->GetNormalizedTime(l), seen.animator->GetNormalizedTime(l))
+                    << "layer " << l << ", frame " << frame;
+                ASSERT_EQ(unseen.animator->IsInTransition(l), seen.animator->IsInTransition(l))
+                    << "layer " << l << ", frame " << frame;
+            }
+            ASSERT_EQ(unseen.animator->StepSeconds(), seen.animator->StepSeconds()) << frame;
+            ASSERT_EQ(unseen.animator->DeltaPosition(), seen.animator->DeltaPosition()) << frame;
+            ASSERT_EQ(unseen.animator->DeltaRotation(), seen.animator->DeltaRotation()) << frame;
+            ASSERT_EQ(unseen.probe->moves, seen.probe->moves) << frame;
+            ASSERT_EQ(unseen.probe->taken, seen.probe->taken) << frame;
+            ASSERT_EQ(unseen.probe->turned, seen.probe->turned) << frame;
+            ASSERT_EQ(unseen.probe->strikes, seen.probe->strikes) << frame;
+            ASSERT_EQ(unseen.arm->GetTransform().LocalRotation(), armBind) << "out of view: not posed, " << frame;
+            if (seen.arm->GetTransform().LocalRotation() != armBind) ++posed;
+            if (states.empty() || states.back() != seen.animator->GetCurrentStateName(0))
+                states.push_back(seen.animator->GetCurrentStateName(0));
+        }
+        // The run went through the controller's states and did strike.
+        EXPECT_EQ(seen.probe->moves, 600);
+        EXPECT_GE(seen.probe->strikes.size(), 3u);
+        EXPECT_GT(glm::length(seen.probe->taken), 1.0f);
+        EXPECT_GE(states.size(), 5u) << "walk, chase, attack, ..., idle, walk";
+        EXPECT_GT(posed, 500) << "the seen one is posed";
+        EXPECT_TRUE(unseen.animator->PoseBehind());
+    }
 }
 
 struct SphereCase {

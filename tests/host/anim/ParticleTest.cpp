@@ -212,7 +212,9 @@ TEST_F(ParticleTest, ParticleHitReachesBothTheObjectAndTheEmitter) {
 
 TEST_F(ParticleTest, SteadyUpdatesNeverReallocate) {
     ParticleSystem* ps = Emitter();
-    ps->rateOverTime = 200.0f;
+    // Far more births than the buffer holds (10 a frame against under 3
+    // deaths), so it stays full whatever the draws.
+    ps->rateOverTime = 600.0f;
     ps->startLifetime = {0.2f, 0.6f};
     ps->startSpeed = {1.0f, 3.0f};
     ps->gravityModifier = 1.0f;

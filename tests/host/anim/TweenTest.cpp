@@ -1,6 +1,7 @@
 // Tweens: timing in real and game time, easing, completion, shaking.
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -180,7 +181,7 @@ TEST_F(TweenTest, DelayPathAndCallbacks) {
     int called = 0;
     const std::vector<glm::vec3> path = {{0, 0, 2}, {2, 0, 2}};
     ASSERT_TRUE(Tween::MoveTo(*obj, Tween::Hash("path", path, "time", 0.5f, "delay", 0.5f, "easetype",
-                                                "linear", "oncomplete", [&called] { ++called; })));
+                                                "linear", "oncomplete", TweenCallback{obj, [&called] { ++called; }})));
     engine.Frames(29);
     EXPECT_EQ(obj->GetTransform().Position(), glm::vec3(0.0f)) << "still waiting out the delay";
     engine.Frames(16);
@@ -214,6 +215,103 @@ TEST_F(TweenTest, BadArgumentsAreRefusedWithTheReason) {
     }
     Log::SetConsole(true);
     EXPECT_FALSE(Tween::IsTweening(*obj));
+}
+
+// Starts moves of other objects; their completions reach back into it.
+class Mover : public Component {
+public:
+    static void Reflect(Fields<Mover>&) {}
+    void Move(SceneObject& what, float time, int* calls, std::function<void()> also = {}) {
+        ASSERT_TRUE(Tween::MoveTo(what, Tween::Hash("position", glm::vec3(3, 0, 0), "time", time, "easetype", "linear",
+                                                    "oncomplete", TweenCallback{this, [this, calls, also] {
+                                                        ++landed;  // reads freed memory if called late
+                                                        ++*calls;
+                                                        if (also) also();
+                                                    }})));
+    }
+    int landed = 0;
+};
+
+// A completion whose owner is gone when it falls due is never called: the
+// callable's owner (a component, or its object) destroyed at once, at the end
+// of the frame, or by another completion of the same frame; an operation's
+// named receiver destroyed, which is not sent to the tweened object instead.
+TEST_F(TweenTest, CompletionOfAGoneOwnerIsNeverCalled) {
+    ComponentRegistry::Global().Register<Mover>("Mover");
+    enum class Gone { NONE, COMPONENT_NOW, COMPONENT_AT_FRAME_END, OBJECT_AT_FRAME_END, BY_EARLIER_COMPLETION };
+    const struct {
+        const char* name;
+        Gone gone;
+        int calls;
+    } cases[] = {
+        {"owner lives", Gone::NONE, 1},
+        {"owner component destroyed at once", Gone::COMPONENT_NOW, 0},
+        {"owner component destroyed at the end of a frame", Gone::COMPONENT_AT_FRAME_END, 0},
+        {"owner's object destroyed", Gone::OBJECT_AT_FRAME_END, 0},
+        {"owner destroyed by a completion due the same frame", Gone::BY_EARLIER_COMPLETION, 0},
+    };
+    Scene& scene = engine.GetScene();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneObject* starter = scene.CreateObject("Starter");
+        Mover* owner = starter->AddComponent<Mover>();
+        SceneObject* moved = scene.CreateObject("Moved");
+        int calls = 0;
+        int earlierCalls = 0;
+        if (c.gone == Gone::BY_EARLIER_COMPLETION) {
+            // Started first, so due first in the frame both end in.
+            SceneObject* other = scene.CreateObject("Other");
+            Mover* first = scene.CreateObject("First")->AddComponent<Mover>();
+            first->Move(*other, 0.5f, &earlierCalls, [&scene, owner] { scene.DestroyImmediate(owner); });
+        }
+        owner->Move(*moved, 0.5f, &calls);
+        engine.Frames(10);
+        switch (c.gone) {
+            case Gone::COMPONENT_NOW:
+                scene.DestroyImmediate(owner);
+                break;
+            case Gone::COMPONENT_AT_FRAME_END:
+                scene.Destroy(owner);
+                break;
+            case Gone::OBJECT_AT_FRAME_END:
+                scene.Destroy(starter);
+                break;
+            case Gone::NONE:
+            case Gone::BY_EARLIER_COMPLETION:
+                break;
+        }
+        engine.Frames(40);
+        EXPECT_EQ(moved->GetTransform().Position(), glm::vec3(3, 0, 0)) << "the move itself runs to its end";
+        EXPECT_EQ(calls, c.calls);
+        if (c.gone == Gone::BY_EARLIER_COMPLETION) {
+            EXPECT_EQ(earlierCalls, 1);
+        }
+        if (c.gone == Gone::NONE) {
+            EXPECT_EQ(owner->landed, 1);
+        }
+        EXPECT_EQ(tweens.ActiveCount(), 0u);
+    }
+
+    // The operation's named receiver is gone: not redirected to the tweened
+    // object, whose probe offers the same operation.
+    SceneObject* listener = scene.CreateObject("Listener");
+    FlyProbe* named = listener->AddComponent<FlyProbe>();
+    ASSERT_TRUE(Tween::MoveTo(*obj, Tween::Hash("position", glm::vec3(1), "time", 0.5f, "oncompletetarget",
+                                                static_cast<Component*>(named), "oncomplete", "Done")));
+    engine.Frames(10);
+    scene.Destroy(named);
+    engine.Frames(40);
+    EXPECT_FALSE(Tween::IsTweening(*obj));
+    EXPECT_EQ(probe->done, 0) << "the tweened object's own probe";
+}
+
+TEST_F(TweenTest, CallableWithoutALiveOwnerIsRefused) {
+    Log::SetConsole(false);
+    const TweenStart s = Tween::MoveTo(*obj, Tween::Hash("position", glm::vec3(1), "oncomplete",
+                                                         TweenCallback{nullptr, [] {}}));
+    Log::SetConsole(true);
+    EXPECT_FALSE(s);
+    EXPECT_NE(s.error.find("owner"), std::string::npos) << s.error;
 }
 
 TEST_F(TweenTest, DestroyedTargetDropsItsTween) {

@@ -52,8 +52,8 @@ struct UiTestScene {
         Screen::Reset();
         RegisterUiComponents();
         ComponentRegistry::Global().Register<UiProbe>("UiProbe");
-        e->AddSystem(&inputSystem);
-        e->AddSystem(&ui);
+        e->AddSystem(&inputSystem, SystemSlot::INPUT);
+        e->AddSystem(&ui, SystemSlot::UI);
     }
     ~UiTestScene() {
         e->RemoveSystem(&ui);

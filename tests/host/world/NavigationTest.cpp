@@ -68,6 +68,25 @@ protected:
 
 std::unique_ptr<NavMesh> NavFixture::s_mesh;
 
+TEST_F(NavFixture, AnIdKeptAfterItsAgentWasRemovedNeverReachesTheNextAgentInTheSlot) {
+    const NavAgentId old = AddAgent(START);
+    ASSERT_NE(old, INVALID_AGENT);
+    m_crowd->RemoveAgent(old);
+    const NavAgentId fresh = AddAgent(START);
+    ASSERT_NE(fresh, INVALID_AGENT);
+    EXPECT_NE(fresh, old);
+    EXPECT_FALSE(m_crowd->Contains(old));
+    EXPECT_TRUE(m_crowd->Contains(fresh));
+    // Calls through the stale id change nothing of the new agent.
+    EXPECT_FALSE(m_crowd->SetDestination(old, GOAL));
+    m_crowd->SetStopped(old, true);
+    m_crowd->RemoveAgent(old);
+    EXPECT_TRUE(m_crowd->Contains(fresh));
+    EXPECT_FALSE(m_crowd->IsStopped(fresh));
+    EXPECT_FALSE(m_crowd->PathPending(fresh));
+    EXPECT_EQ(m_crowd->AgentCount(), 1);
+}
+
 TEST_F(NavFixture, PathGoesAroundTheBuilding) {
     std::vector<glm::vec3> corners;
     bool partial = true;
@@ -184,7 +203,7 @@ TEST_F(NavFixture, AgentSlotsAreReusedAndOffMeshPlacementFails) {
     EXPECT_FALSE(m_crowd->SetDestination(a, GOAL));
     EXPECT_EQ(m_crowd->AgentCount(), 1);
     const NavAgentId c = AddAgent({0, 0, 10});
-    EXPECT_EQ(c, a);
+    EXPECT_NE(c, a);  // the slot is taken again, under a new generation
     EXPECT_EQ(m_crowd->AgentCount(), 2);
 }
 

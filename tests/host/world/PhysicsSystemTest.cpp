@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         RegisterPhysicsComponents();
         m_physics = std::make_unique<PhysicsSystem>(*e);
-        e->AddSystem(m_physics.get());
+        e->AddSystem(m_physics.get(), SystemSlot::PHYSICS);
     }
 
     // A one-metre box collider on a new object at `at`.

@@ -334,7 +334,7 @@ TEST(PhysicsWorldEvents, TouchingTriggerPairsMatchTheShapesInABusyWorld) {
 TEST(PhysicsWorldEvents, LayersThatDoNotCollideMakeNoContacts) {
     std::string error;
     const auto layers = PhysicsLayers::FromJson(
-        R"({"layers": ["Default", "Ground", "Ghost", "Pickup"], "ignore": [["Ghost", "Ground"], ["Ghost", "Pickup"]]})",
+        R"({"ignore": [["Effect", "Ground"], ["Effect", "Pickup"]]})",
         &error);
     ASSERT_TRUE(layers) << error;
     PhysicsWorld world(*layers);
@@ -351,7 +351,7 @@ TEST(PhysicsWorldEvents, LayersThatDoNotCollideMakeNoContacts) {
     crate.Layer = layers->NameToLayer("Default");
     const BodyId solid = world.AddBody(crate);
     crate.Position = {5, 2, 0};
-    crate.Layer = layers->NameToLayer("Ghost");
+    crate.Layer = layers->NameToLayer("Effect");
     const BodyId ghost = world.AddBody(crate);
     BodyDesc pickup = StaticBox({5, 1.5f, 0}, {1, 1, 1}, "Default", 0);
     pickup.Layer = layers->NameToLayer("Pickup");
