@@ -20,6 +20,7 @@
 #include "host/world/NavigationSystem.h"
 #include "host/world/PhysicsSystem.h"
 #include "presentation/PresentationComponents.h"
+#include "progress/GameControl.h"
 #include "progress/ProgressComponents.h"
 
 #ifndef BT_DEFAULT_DATA_DIR
@@ -57,7 +58,8 @@ void RegisterAllComponents() {
 
 std::string LoadGameData(Engine& engine) {
     RegisterAllComponents();
-    static const bool summaryAdded = (AddSummaryContributor(WriteEnemySummary), AddSummaryContributor(WritePlayerSummary), true);
+    static const bool summaryAdded = (AddSummaryContributor(WriteEnemySummary), AddSummaryContributor(WritePlayerSummary),
+                                      AddSummaryContributor(WriteProgressSummary), true);
     (void)summaryAdded;
     const Path& assets = engine.Options().assetDir;
     std::string err = RegisterSoundResources(engine, assets / "audio" / "sounds.json");
@@ -100,6 +102,11 @@ std::unique_ptr<GameSystems> ComposeGameSystems(Engine& engine, std::string& err
     error = CreateWorldSystems(engine, systems->world);
     if (!error.empty()) return nullptr;
     return systems;
+}
+
+void WriteProgressSummary(Engine& /*engine*/, nlohmann::json& j) {
+    // Failed saves of this run: the player's progress may not have reached the disk.
+    j["saveErrors"] = GameControl::Instance ? GameControl::Instance->SaveErrors() : 0;
 }
 
 void AddSummaryContributor(SummaryContributor c) { Contributors().push_back(std::move(c)); }

@@ -61,6 +61,8 @@ std::string LoadGameData(Engine& engine);
 // Fields that parts of the game add to the run summary.
 using SummaryContributor = std::function<void(Engine&, nlohmann::json&)>;
 void AddSummaryContributor(SummaryContributor c);
+// "saveErrors": the saves of the progress store that failed in this run.
+void WriteProgressSummary(Engine& engine, nlohmann::json& j);
 nlohmann::json MakeSummary(Engine& engine, uint64_t frames);
 
 }  // namespace bt

@@ -79,14 +79,17 @@ void GameControl::Save() {
     // With an unreadable save file stuck in place, the backup path is the
     // only place left to write to.
     const Path target = m_keepMain ? bak : main;
-    const Path tmp = Path(target.string() + ".tmp");
+    const Path tmp = TemporaryPathFor(target);
     const Path dir = main.parent_path();
     std::string err;
     m_lastSaveOk = false;
     auto fail = [&](const std::string& why) {
         std::string ignored;
         fs.Remove(tmp, ignored);
-        Log::Error("progress not saved (the previous save is kept): " + why);
+        ++m_saveErrors;
+        const bool earlier = fs.Exists(main) || fs.Exists(bak);
+        Log::Error(std::string("progress not saved (") +
+                   (earlier ? "the previous save is kept" : "there is no earlier save") + "): " + why);
     };
     if (m_keepMain && m_keepBackup) return fail("both save files are unreadable and cannot be moved aside");
     const std::vector<uint8_t> bytes = nrbf::NrbfWriter::Write(ToPlayerData());
@@ -94,7 +97,7 @@ void GameControl::Save() {
     if (!fs.WriteDurable(tmp, bytes, err)) return fail(err);
     // Keep the current good file as the backup before replacing it.
     if (!m_keepMain && m_mainIsGood && fs.Exists(main)) {
-        const Path bakTmp = Path(bak.string() + ".tmp");
+        const Path bakTmp = TemporaryPathFor(bak);
         if (!fs.Copy(main, bakTmp, err) || !fs.Rename(bakTmp, bak, err)) {
             std::string ignored;
             fs.Remove(bakTmp, ignored);

@@ -75,6 +75,8 @@ public:
     Path BackupFilePath() const;
     // True when the last Save() reached the disk.
     bool LastSaveSucceeded() const { return m_lastSaveOk; }
+    // Saves that failed in this run (the run's summary reports them).
+    int32_t SaveErrors() const { return m_saveErrors; }
 
 protected:
     void OnCreate() override;
@@ -98,6 +100,7 @@ private:
     bool m_keepMain = false;
     bool m_keepBackup = false;
     bool m_lastSaveOk = false;
+    int32_t m_saveErrors = 0;
 };
 
 }  // namespace bt

@@ -203,8 +203,15 @@ TEST_F(GameControlTest, AFailureAtAnyStepOfASaveNeverLosesTheLastGoodProgress) {
             e->SetFileSystem(&faulty);
             gc->Coins = 200;
             {
-                LogCapture quiet;
+                LogCapture log;
                 gc->Save();
+                // A failed save is counted for the run's summary and says
+                // that the earlier save is still there.
+                EXPECT_EQ(gc->SaveErrors(), gc->LastSaveSucceeded() ? 0 : 1);
+                if (!gc->LastSaveSucceeded()) {
+                    ASSERT_FALSE(log.Lines().empty());
+                    EXPECT_NE(log.Lines().back().find("the previous save is kept"), std::string::npos) << log.Lines().back();
+                }
             }
             e->SetFileSystem(&FileSystem::Disk());
             e.engine.reset();
@@ -216,6 +223,24 @@ TEST_F(GameControlTest, AFailureAtAnyStepOfASaveNeverLosesTheLastGoodProgress) {
         GameControl* gc = Start(e);
         EXPECT_TRUE(gc->Coins == 150 || gc->Coins == 200) << gc->Coins;
     }
+}
+
+TEST_F(GameControlTest, AFirstSaveThatFailsSaysThereIsNoEarlierSave) {
+    test::TestEngine e;
+    GameControl* gc = Start(e);
+    // Nothing on disk yet, and every write fails.
+    std::string ignored;
+    FileSystem::Disk().Remove(gc->SaveFilePath(), ignored);
+    FileSystem::Disk().Remove(gc->BackupFilePath(), ignored);
+    FaultyDisk faulty(0);
+    e->SetFileSystem(&faulty);
+    LogCapture log;
+    gc->Save();
+    e->SetFileSystem(&FileSystem::Disk());
+    EXPECT_FALSE(gc->LastSaveSucceeded());
+    EXPECT_EQ(gc->SaveErrors(), 1);
+    ASSERT_FALSE(log.Lines().empty());
+    EXPECT_NE(log.Lines().back().find("there is no earlier save"), std::string::npos) << log.Lines().back();
 }
 
 TEST_F(GameControlTest, AnUnreadableFileThatCannotBeMovedIsNeverWrittenOver) {
