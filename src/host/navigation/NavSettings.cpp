@@ -1,7 +1,10 @@
 #include "host/navigation/NavSettings.h"
 
-#include <fstream>
+#include <vector>
+
 #include <nlohmann/json.hpp>
+
+#include "host/FileSystem.h"
 
 namespace bt::navigation {
 
@@ -145,18 +148,16 @@ std::optional<NavSettings> NavSettings::FromJson(std::string_view text, std::str
 }
 
 std::optional<NavSettings> NavSettings::LoadFile(const std::filesystem::path& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Read through the file layer's one bounded reader, like every data file.
+    std::vector<uint8_t> bytes;
+    std::string readError;
+    if (!FileSystem::Disk().ReadAll(path, MAX_FILE_BYTES, bytes, readError)) {
         if (error != nullptr) {
-            *error = "cannot open " + path.string();
+            *error = path.string() + ": " + readError;
         }
         return std::nullopt;
     }
-    std::string text;
-    char buffer[4096];
-    while ((in.read(buffer, sizeof buffer) || in.gcount() > 0) && text.size() <= MAX_FILE_BYTES) {
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-    }
+    const std::string text(bytes.begin(), bytes.end());
     auto result = FromJson(text, error);
     if (!result && error != nullptr) {
         *error = path.string() + ": " + *error;

@@ -1,8 +1,11 @@
 #include "host/render/RenderSettings.h"
 
-#include <fstream>
+
+#include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "host/FileSystem.h"
 
 namespace bt::render {
 
@@ -63,12 +66,11 @@ std::string RenderSettings::FromJson(std::string_view text, RenderSettings& out)
 }
 
 std::string RenderSettings::LoadFile(const std::filesystem::path& file, RenderSettings& out) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return file.string() + ": cannot be read";
-    std::string text;
-    text.resize(MAX_FILE_BYTES + 1);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
+    // Read through the file layer's one bounded reader, like every data file.
+    std::vector<uint8_t> bytes;
+    std::string readError;
+    if (!FileSystem::Disk().ReadAll(file, MAX_FILE_BYTES, bytes, readError)) return file.string() + ": " + readError;
+    const std::string text(bytes.begin(), bytes.end());
     std::string err = FromJson(text, out);
     return err.empty() ? err : file.string() + ": " + err;
 }
