@@ -7,6 +7,7 @@
 #include "arena/ArenaComponents.h"
 #include "audio/AudioComponents.h"
 #include "audio/SoundLibrary.h"
+#include "camera/CameraComponents.h"
 #include "core/CoreComponents.h"
 #include "core/GameManager.h"
 #include "enemies/EnemyComponents.h"
@@ -22,6 +23,7 @@
 #include "presentation/PresentationComponents.h"
 #include "progress/GameControl.h"
 #include "progress/ProgressComponents.h"
+#include "weapons/WeaponComponents.h"
 
 #ifndef BT_DEFAULT_DATA_DIR
 #define BT_DEFAULT_DATA_DIR "data"
@@ -54,6 +56,8 @@ void RegisterAllComponents() {
     RegisterNavigationComponents();
     RegisterPresentationComponents();
     RegisterEnemyComponents();
+    RegisterWeaponComponents();
+    RegisterCameraComponents();
 }
 
 std::string LoadGameData(Engine& engine) {

@@ -72,7 +72,7 @@ enum class FramePhase {
 const char* FramePhaseName(FramePhase p);
 
 // The run's cosmetic random streams (see Engine::CosmeticRng).
-enum class CosmeticStream { PARTICLES, TWEENS, SOUND, DRESSING, COUNT };
+enum class CosmeticStream { PARTICLES, TWEENS, SOUND, DRESSING, CAMERA, COUNT };
 
 struct EngineOptions {
     bool headless = true;
