@@ -108,4 +108,34 @@ std::string RegisterLevelScenes(Engine& engine) {
     return {};
 }
 
+std::string ReadWorldLevels(const Path& assetDir, std::vector<WorldLevels>& out) {
+    out.clear();
+    nlohmann::json worlds;
+    std::string err;
+    const Path worldsFile = assetDir / "levels" / "worlds.json";
+    if (!ReadJson(worldsFile, worlds, err)) return err;
+    if (!worlds.contains("worlds") || !worlds["worlds"].is_array()) {
+        return worldsFile.string() + ": expected {\"base\": \"...\", \"worlds\": [names]}";
+    }
+    for (const auto& w : worlds["worlds"]) {
+        if (!w.is_string()) return worldsFile.string() + ": world names must be strings";
+        const std::string world = w.get<std::string>();
+        const Path file = assetDir / "levels" / (world + ".json");
+        nlohmann::json data;
+        if (!ReadJson(file, data, err)) return err;
+        if (!data.contains("levels") || !data["levels"].is_array()) return file.string() + ": needs \"levels\"";
+        out.push_back(WorldLevels{world, static_cast<int>(data["levels"].size())});
+    }
+    return {};
+}
+
+bool IsLevelSceneName(const std::vector<WorldLevels>& worlds, const std::string& name) {
+    for (const WorldLevels& w : worlds) {
+        for (int n = 1; n <= w.levels; ++n) {
+            if (name == w.world + " " + std::to_string(n)) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace bt

@@ -8,8 +8,11 @@
 #include "player/JoystickFire.h"
 #include "player/JoystickMove.h"
 #include "player/JoystickRotate.h"
+#include "player/PlayerAim.h"
+#include "player/PlayerController.h"
 #include "player/PlayerHealth.h"
-#include "player/PlayerSetup.h"
+#include "player/PlayerModelChanger.h"
+#include "player/PositionAdjust.h"
 
 namespace bt {
 
@@ -18,8 +21,11 @@ void RegisterPlayerComponents() {
     r.Register<JoystickMove>("JoystickMove");
     r.Register<JoystickRotate>("JoystickRotate");
     r.Register<JoystickFire>("JoystickFire");
-    r.Register<PlayerSetup>("PlayerSetup");
     r.Register<PlayerHealth>("PlayerHealth");
+    r.Register<PlayerController>("PlayerController");
+    r.Register<PlayerAim>("PlayerAim");
+    r.Register<PositionAdjust>("PositionAdjust");
+    r.Register<PlayerModelChanger>("PlayerModelChanger");
 }
 
 void WritePlayerSummary(Engine& engine, nlohmann::json& summary) {

@@ -3,7 +3,8 @@
 
 namespace bt {
 class Engine;
-// Registers the player's components (the touch sticks, health) so data files can name them.
+// Registers the player's components (the touch sticks, movement, health,
+// aim and pose) so data files can name them.
 void RegisterPlayerComponents();
 
 // Adds the player's side of a level's run summary: "playerHealth",

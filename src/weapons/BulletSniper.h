@@ -1,18 +1,34 @@
 #pragma once
 // The sniper round: damages every enemy whose collider it passes through and
-// stops at the first other obstacle. Its motion and lifetime are its
-// template's own.
+// stops at the first other obstacle, where it may show a spark. Its motion
+// and lifetime are its template's own.
 
+#include <vector>
+
+#include "core/PoolObject.h"
 #include "host/Component.h"
 #include "host/Reflection.h"
+#include "host/Template.h"
 
 namespace bt {
 
-class BulletSniper : public Component {
+class PlayerShooting;
+
+class BulletSniper : public Component, public IPoolUser {
 public:
-    static void Reflect(Fields<BulletSniper>&) {}
+    static void Reflect(Fields<BulletSniper>& f) { f.Field("m_hitEffect", &BulletSniper::m_hitEffect).Optional(); }
+
+    // Shown where the round stops. Configured, optional.
+    const Template* m_hitEffect = nullptr;
+    // The player's firing that shot it, which counts its hits.
+    Handle<PlayerShooting> m_shooter;
+
+    void PooledTemplates(std::vector<PoolObject>& out) const override {
+        if (m_hitEffect != nullptr) out.push_back(PoolObject{m_hitEffect, 1});
+    }
 
 protected:
+    void OnDisable() override { m_shooter.Reset(); }
     void OnTriggerEntered(SceneObject& other) override;
 };
 

@@ -13,6 +13,8 @@
 #include "player/JoystickFire.h"
 #include "player/JoystickRotate.h"
 #include "weapons/Bullet.h"
+#include "weapons/BulletSniper.h"
+#include "weapons/RocketDamage.h"
 #include "weapons/WeaponManager.h"
 
 namespace bt {
@@ -188,6 +190,7 @@ void PlayerShooting::ShootBasic() {
     timeToShoot = 0.0f;
     m_Weapon->PlaySound();
     RaycastBullets(m_dir);
+    m_shotsFired += 1;
 }
 
 void PlayerShooting::RaycastBullets(glm::vec3 dir) {
@@ -235,8 +238,15 @@ SceneObject* PlayerShooting::InstantiateProjectile(const Template* projectile, g
     const SceneObject* muzzle = m_Weapon ? m_Weapon->BarrelEnd.Get() : nullptr;
     const glm::vec3 at = muzzle != nullptr ? muzzle->GetTransform().Position() : GetTransform().Position();
     copy->GetTransform().SetPositionAndRotation(at, glm::quatLookAtLH(glm::normalize(dir), glm::vec3(0, 1, 0)));
+    MarkAsShooter(*copy);
     copy->SetActive(true);
     return copy;
+}
+
+void PlayerShooting::MarkAsShooter(SceneObject& projectile) {
+    if (auto* b = projectile.GetComponent<Bullet>()) b->m_shooter = this;
+    if (auto* s = projectile.GetComponent<BulletSniper>()) s->m_shooter = this;
+    if (auto* r = projectile.GetComponent<RocketDamage>()) r->m_shooter = this;
 }
 
 void PlayerShooting::ShootSniperAndRPG() {
@@ -253,11 +263,21 @@ void PlayerShooting::ShootSniperAndRPG() {
     InstantiateProjectile(m_Weapon->projectile, m_dir);
     timeToShoot = 0.0f;
     m_Weapon->PlaySound();
+    m_shotsFired += 1;
 }
 
 void PlayerShooting::ShootFlameThrower() {
     ParticleSystem* fx = m_effect.Get();
-    if (fx != nullptr && fx->IsPlaying()) return;
+    if (fx != nullptr && fx->IsPlaying()) {
+        m_streamTime += DeltaTime();
+        if (m_Weapon->interval > 0.0f && m_streamTime >= m_Weapon->interval) {
+            m_streamTime -= m_Weapon->interval;
+            m_shotsFired += 1;
+        }
+        return;
+    }
+    m_streamTime = 0.0f;
+    m_shotsFired += 1;
     if (fx != nullptr) {
         fx->Owner()->SetActive(true);
         fx->Play();
@@ -270,6 +290,8 @@ void PlayerShooting::ShootElectricGun() {
     if (gun == nullptr || gun->IsShooting || !ButtonHasAmmo(m_Weapon->ammoUsage)) return;
     RestartEffect();
     gun->Shoot(m_Weapon->Damage);
+    m_shotsFired += 1;
+    m_hits += gun->m_enemiesHit;
     // A discharge that strikes nothing costs nothing.
     if (gun->HasTarget()) ButtonTakeAmmo(m_Weapon->ammoUsage);
 }
@@ -287,6 +309,7 @@ void PlayerShooting::ReleaseArrow() {
     timeToShoot = 0.0f;
     SetShootBool(false);
     m_Weapon->PlaySound();
+    m_shotsFired += 1;
 }
 
 void PlayerShooting::StopEffect() {

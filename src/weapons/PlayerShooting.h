@@ -51,6 +51,15 @@ public:
     bool m_canShoot = false;
     ShootDelegate Shoot = nullptr;
     StopShootDelegate StopShoot = nullptr;
+    // For the level summary. Shots: one per shot of a hit-scan weapon (a
+    // shotgun's whole volley is one), per launched rocket, sniper round or
+    // arrow, per electric discharge (one that strikes nothing too), and per
+    // weapon interval of flowing flame. Hits: every bullet or pellet that
+    // reaches a living enemy, every enemy a sniper round passes through, every
+    // rocket or arrow that explodes on an enemy and every enemy a bolt
+    // strikes; the air raid's shots and burning are not counted.
+    int32_t m_shotsFired = 0;
+    int32_t m_hits = 0;
 
     void AssignWeapon(Weapon* newWeapon);
     void HandleShooting();
@@ -98,6 +107,10 @@ private:
     bool ButtonHasAmmo(float amount) const;
     void ButtonTakeAmmo(float amount);
     float DeltaTime() const;
+    // Hands the shot's counting to a projectile just taken from the pool.
+    void MarkAsShooter(SceneObject& projectile);
+    // Seconds of flowing flame not yet counted as a shot.
+    float m_streamTime = 0.0f;
 };
 
 }  // namespace bt

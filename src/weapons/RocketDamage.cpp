@@ -3,13 +3,14 @@
 #include <glm/vec3.hpp>
 
 #include "core/EventManager.h"
+#include "core/ICameraShake.h"
 #include "core/ObjectPooler.h"
 #include "core/Statics.h"
 #include "host/Engine.h"
 #include "host/Layers.h"
 #include "host/Published.h"
 #include "host/Scene.h"
-#include "weapons/ICameraShake.h"
+#include "weapons/PlayerShooting.h"
 
 namespace bt {
 
@@ -25,7 +26,9 @@ void RocketDamage::OnCreate() { shootableMask = Layers::GetMask({"Shootable", "E
 void RocketDamage::OnTriggerEntered(SceneObject& other) {
     // One rocket explodes once, even when it touches two colliders in a step.
     if (!Owner()->ActiveInHierarchy()) return;
-    explosionToPlay = IsEnemyTag(other.Tag()) ? Explosion : RubbleExplosion;
+    const bool onEnemy = IsEnemyTag(other.Tag());
+    explosionToPlay = onEnemy ? Explosion : RubbleExplosion;
+    if (PlayerShooting* shooter = m_shooter.Get(); shooter != nullptr && onEnemy) shooter->m_hits += 1;
     const glm::vec3 at = GetTransform().Position();
     PlayEffect(explosionToPlay);
     if (EventManager* bus = EventManager::Instance.Get()) bus->PostNotification(EVENT_TYPE::ENEMY_IN_BLAST_RADIUS, this, at);

@@ -12,6 +12,8 @@
 
 namespace bt {
 
+class PlayerShooting;
+
 class RocketDamage : public Component, public IBlastSource {
 public:
     static void Reflect(Fields<RocketDamage>& f);
@@ -23,12 +25,16 @@ public:
     const Template* RubbleExplosion = nullptr;
     const Template* explosionToPlay = nullptr;
     uint32_t shootableMask = 0;
+    // The player's firing that launched it, which counts a hit when it
+    // explodes on an enemy.
+    Handle<PlayerShooting> m_shooter;
 
     float ExplosionRadius() const override { return explosionRadius; }
     void PlayEffect(const Template* effect);
 
 protected:
     void OnCreate() override;
+    void OnDisable() override { m_shooter.Reset(); }
     void OnTriggerEntered(SceneObject& other) override;
 };
 

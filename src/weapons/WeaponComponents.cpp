@@ -4,6 +4,7 @@
 #include "weapons/Bullet.h"
 #include "weapons/BulletSniper.h"
 #include "weapons/ElectricGun.h"
+#include "weapons/GameplayWeapon.h"
 #include "weapons/InventoryWeapon.h"
 #include "weapons/PlayerShooting.h"
 #include "weapons/RocketDamage.h"
@@ -17,6 +18,7 @@ void RegisterWeaponComponents() {
     auto& r = ComponentRegistry::Global();
     r.Register<Weapon>("Weapon");
     r.Register<InventoryWeapon>("InventoryWeapon");
+    r.Register<GameplayWeapon>("GameplayWeapon");
     r.Register<WeaponManager>("WeaponManager");
     r.Register<WeaponSelectButton>("WeaponSelectButton");
     r.Register<PlayerShooting>("PlayerShooting");

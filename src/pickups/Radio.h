@@ -1,0 +1,34 @@
+#pragma once
+// The air-raid radio the level controller places now and then. Touched by
+// the player it calls the air raid (every enemy answers the event with a shot
+// at itself), lets the level controller place a new radio later and plays its
+// own clip. It stays, hidden and untouchable, until the clip has played,
+// and then goes: deactivated at once, its object would cut its own sound.
+
+#include "host/Component.h"
+#include "host/Reflection.h"
+#include "host/audio/AudioSource.h"
+
+namespace bt {
+
+class Radio : public Component {
+public:
+    static void Reflect(Fields<Radio>&) {}
+
+    // Its own audio source; the clip is the radio sound.
+    Handle<AudioSource> m_audio;
+
+    bool Collected() const { return m_collected; }
+
+protected:
+    void OnCreate() override;
+    void OnEnable() override;
+    void OnTriggerEntered(SceneObject& other) override;
+
+private:
+    Routine GoWhenPlayedCO(float seconds);
+    void SetShown(bool shown);
+    bool m_collected = false;
+};
+
+}  // namespace bt
