@@ -20,6 +20,7 @@
 #include "player/PlayerComponents.h"
 #include "host/world/NavigationSystem.h"
 #include "host/world/PhysicsSystem.h"
+#include "pickups/PickupComponents.h"
 #include "presentation/PresentationComponents.h"
 #include "progress/GameControl.h"
 #include "progress/ProgressComponents.h"
@@ -58,6 +59,7 @@ void RegisterAllComponents() {
     RegisterEnemyComponents();
     RegisterWeaponComponents();
     RegisterCameraComponents();
+    RegisterPickupComponents();
 }
 
 std::string LoadGameData(Engine& engine) {

@@ -2,6 +2,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
 #include "core/GameManager.h"
 #include "host/input/SdlInput.h"
 #include "host/particles/LineEffect.h"
@@ -9,6 +15,7 @@
 #include "host/particles/TrailRenderer.h"
 #include "host/render/DrawLists.h"
 #include "host/render/GlRenderer.h"
+#include "host/render/SpriteRecipes.h"
 #include "host/ui/TextMeasurer.h"
 #include "host/ui/UiSystem.h"
 
@@ -73,6 +80,26 @@ private:
     render::GlRenderer& m_renderer;
 };
 
+// Every recipe file of the folder (sorted by name), drawn; "" or the first
+// fault.
+std::string DrawSpriteFolder(const Path& folder, std::vector<SpriteImage>& out) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) return {};
+    std::vector<Path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (entry.path().extension() == ".json") files.push_back(entry.path());
+    }
+    if (ec) return folder.string() + ": " + ec.message();
+    std::sort(files.begin(), files.end());
+    for (const Path& file : files) {
+        std::vector<SpriteRecipe> recipes;
+        std::string err;
+        if (!LoadSpriteRecipes(file, recipes, err)) return err;
+        for (const SpriteRecipe& recipe : recipes) out.push_back(DrawSprite(recipe));
+    }
+    return {};
+}
+
 }  // namespace
 
 WindowedResult RunGameWindowed(GameSystems& systems, WindowedOptions options) {
@@ -81,6 +108,12 @@ WindowedResult RunGameWindowed(GameSystems& systems, WindowedOptions options) {
     SdlInput sdl(systems.input);
     const std::string sdlError = sdl.Init();
     if (!sdlError.empty()) return {0, sdlError};
+    // The HUD's pictures are drawn from their recipes before the window
+    // opens, so a bad sprite file stops the start with its one line.
+    std::vector<SpriteImage> sprites;
+    if (std::string err = DrawSpriteFolder(engine.Options().assetDir / "sprites", sprites); !err.empty()) {
+        return {0, err};
+    }
     ParticleBridge particles;
     std::unique_ptr<RendererTextMeasurer> measurer;
     engine.AddSystem(&particles, SystemSlot::PARTICLE_DRAW);
@@ -95,6 +128,7 @@ WindowedResult RunGameWindowed(GameSystems& systems, WindowedOptions options) {
     auto onReady = options.onReady;
     options.onReady = [&](render::GlRenderer& r) {
         sdl.SetWindow(SDL_GL_GetCurrentWindow());
+        for (const SpriteImage& sprite : sprites) r.RegisterSprite(sprite.name, sprite.width, sprite.height, sprite.rgba);
         if (r.HasFont()) {
             measurer = std::make_unique<RendererTextMeasurer>(r);
             ui.SetTextMeasurer(measurer.get());

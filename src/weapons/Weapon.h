@@ -15,10 +15,11 @@
 #include "host/SceneObject.h"
 #include "host/Template.h"
 #include "host/particles/ParticleSystem.h"
+#include "player/IWeaponPose.h"
 
 namespace bt {
 
-class Weapon : public Component {
+class Weapon : public Component, public IWeaponPose {
 public:
     static void Reflect(Fields<Weapon>& f);
 
@@ -41,6 +42,11 @@ public:
     float Damage = 10.0f;
 
     virtual void ActivateWeapon();
+
+    // IWeaponPose, as the character's holding pose reads it.
+    WEAPON_TYPE PoseWeaponType() const override { return weaponType; }
+    int32_t PoseAnimatorInt() const override { return weaponAnimatorInt; }
+
     void PlaySound();
     void PlayEmptySound();
 };

@@ -24,6 +24,7 @@
 #include "player/PlayerHealth.h"
 #include "player/PositionAdjust.h"
 #include "progress/GameControl.h"
+#include "weapons/WeaponComponents.h"
 
 namespace bt::test {
 
@@ -55,6 +56,7 @@ public:
     explicit PlayerWorld(const PlayerSetupOptions& o = {}) {
         Screen::SetSize(1280, 720);
         RegisterUiComponents();
+        RegisterWeaponComponents();  // the character carries its firing
         EXPECT_EQ(w.error, "");
 
         store = Scene().CreateObject("GameControl")->AddComponent<GameControl>();
