@@ -3,6 +3,7 @@
 // and the bounded spawn-point searches and the exhausted pool.
 
 #include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -370,6 +371,26 @@ TEST_F(WaveDirectorTest, WaveMaximumTextShowsTheUnlockNumberUntilWon) {
     EXPECT_EQ(text->text, "/2.5");
     m->SwitchMaxWaveText(true);
     EXPECT_EQ(text->text, "");
+}
+
+// The radio chance per death: 1 in 8 x the whole normal difficulty, and
+// certain with no difficulty (a fraction below one truncates to none).
+TEST_F(WaveDirectorTest, RadioChanceFallsWithTheNormalDifficulty) {
+    EnemyManager* m = Director();
+    struct Case {
+        float difficulty;
+        double chance;
+    };
+    for (const Case c : {Case{0.0f, 1.0}, Case{0.9f, 1.0}, Case{1.0f, 1.0 / 8}, Case{2.9f, 1.0 / 16}, Case{12.5f, 1.0 / 96}}) {
+        m->m_currentNormalDifficulty = c.difficulty;
+        constexpr int DRAWS = 40000;
+        int yes = 0;
+        for (int i = 0; i < DRAWS; ++i) yes += m->CheckIfCanSpawnAirRaid() ? 1 : 0;
+        const double p = static_cast<double>(yes) / DRAWS;
+        // Five standard deviations of the count, so a right chance never fails.
+        const double sigma = std::sqrt(c.chance * (1 - c.chance) / DRAWS);
+        EXPECT_NEAR(p, c.chance, 5 * sigma + 1e-9) << "difficulty " << c.difficulty;
+    }
 }
 
 }  // namespace
