@@ -23,7 +23,9 @@ void CoinPowerup::OnFirstFrame() {
 void CoinPowerup::OnTriggerEntered(SceneObject& other) {
     if (!TouchedByPlayer(other)) return;
     // The score takes the whole coins; the label shows the amount rounded.
-    if (ScoreManager* score = ScoreManager::Instance.Get()) score->AddCoin(static_cast<int>(std::trunc(Amount)));
+    const int whole = static_cast<int>(std::trunc(Amount));
+    if (ScoreManager* score = ScoreManager::Instance.Get()) score->AddCoin(whole);
+    m_coinsCollected += whole;
     if (ObjectPooler* pool = ObjectPooler::Instance.Get()) {
         if (SceneObject* label = pool->GetPooledObject(scoreLabel)) {
             label->GetTransform().SetPosition(GetTransform().Position() + glm::vec3(0.0f, 1.0f, 0.0f));

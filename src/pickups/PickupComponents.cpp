@@ -1,6 +1,12 @@
 #include "pickups/PickupComponents.h"
 
+#include <cstdint>
+#include <vector>
+
+#include "core/GameManager.h"
+#include "host/Engine.h"
 #include "host/Reflection.h"
+#include "host/Scene.h"
 #include "pickups/AmmoPowerUp.h"
 #include "pickups/CoinPowerup.h"
 #include "pickups/FloatingLabel.h"
@@ -20,6 +26,23 @@ void RegisterPickupComponents() {
     r.Register<Radio>("Radio");
     r.Register<PutOnFire>("PutOnFire");
     r.Register<FloatingLabel>("FloatingLabel");
+}
+
+void WritePickupSummary(Engine& engine, nlohmann::json& summary) {
+    // Only a level has these figures.
+    if (!GameManager::Instance) return;
+    const Scene& scene = engine.GetScene();
+    // Pooled coins and collected radios lie inactive: count them too.
+    int64_t coins = 0;
+    std::vector<CoinPowerup*> coinPickups;
+    scene.FindObjectsOfType<CoinPowerup>(coinPickups, true);
+    for (const CoinPowerup* c : coinPickups) coins += c->CoinsCollected();
+    int64_t radios = 0;
+    std::vector<Radio*> radioPickups;
+    scene.FindObjectsOfType<Radio>(radioPickups, true);
+    for (const Radio* r : radioPickups) radios += r->TimesCollected();
+    summary["coinsCollected"] = coins;
+    summary["radios"] = radios;
 }
 
 }  // namespace bt

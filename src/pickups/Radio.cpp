@@ -21,21 +21,29 @@ void Radio::OnEnable() {
 void Radio::OnTriggerEntered(SceneObject& other) {
     if (m_collected || !Owner()->ActiveInHierarchy() || other.Tag() != Tags::PLAYER) return;
     m_collected = true;
+    ++m_timesCollected;
     if (EventManager* bus = EventManager::Instance.Get()) bus->PostNotification(EVENT_TYPE::ON_RADIO_COLLECTED, this);
     if (GameManager* level = GameManager::Instance.Get()) level->m_IsRadioAvaliable = false;
-    float playing = 0.0f;
-    if (AudioSource* audio = m_audio.Get(); audio != nullptr && audio->clip != nullptr) {
+    AudioSource* audio = m_audio.Get();
+    if (audio != nullptr) {
         audio->loop = false;
         audio->Play();
-        playing = audio->clip->Length();
+    }
+    // Without a clip to wait for it goes at once.
+    if (audio == nullptr || !audio->IsPlaying()) {
+        Owner()->SetActive(false);
+        return;
     }
     SetShown(false);
-    StartRoutine(GoWhenPlayedCO(playing));
+    StartRoutine(GoWhenPlayedCO());
 }
 
-Routine Radio::GoWhenPlayedCO(float seconds) {
-    // The sound plays in real time, whatever slow motion does to the game.
-    if (seconds > 0.0f) co_await WaitRealSeconds{seconds};
+Routine Radio::GoWhenPlayedCO() {
+    // The mixer ends the voice when its clip has run out (and holds it while
+    // the game is paused).
+    do {
+        co_await WaitFrame{};
+    } while (m_audio.Get() != nullptr && m_audio->IsPlaying());
     Owner()->SetActive(false);
 }
 

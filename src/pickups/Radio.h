@@ -5,6 +5,8 @@
 // own clip. It stays, hidden and untouchable, until the clip has played,
 // and then goes: deactivated at once, its object would cut its own sound.
 
+#include <cstdint>
+
 #include "host/Component.h"
 #include "host/Reflection.h"
 #include "host/audio/AudioSource.h"
@@ -18,7 +20,10 @@ public:
     // Its own audio source; the clip is the radio sound.
     Handle<AudioSource> m_audio;
 
+    // Taken since its last activation.
     bool Collected() const { return m_collected; }
+    // How often this radio was taken in the level (for the run summary).
+    int32_t TimesCollected() const { return m_timesCollected; }
 
 protected:
     void OnCreate() override;
@@ -26,9 +31,10 @@ protected:
     void OnTriggerEntered(SceneObject& other) override;
 
 private:
-    Routine GoWhenPlayedCO(float seconds);
+    Routine GoWhenPlayedCO();
     void SetShown(bool shown);
     bool m_collected = false;
+    int32_t m_timesCollected = 0;
 };
 
 }  // namespace bt

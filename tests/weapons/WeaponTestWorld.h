@@ -14,6 +14,7 @@
 #include "progress/GameControl.h"
 #include "weapons/Bullet.h"
 #include "weapons/PlayerShooting.h"
+#include "pickups/PickupComponents.h"
 #include "weapons/WeaponComponents.h"
 #include "weapons/WeaponManager.h"
 #include "weapons/WeaponSelectButton.h"
@@ -30,6 +31,7 @@ public:
     explicit WeaponWorld(const Loadout& loadout, uint64_t seed = 1) : w(seed) {
         RegisterWeaponComponents();
         RegisterPlayerComponents();
+        RegisterPickupComponents();  // the flame stream sets scenery on fire
         SceneObject* store = Scene().CreateObject("GameControl");
         gameControl = store->AddComponent<GameControl>();
         gameControl->PrimaryWeapon = loadout.primary;
