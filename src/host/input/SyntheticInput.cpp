@@ -65,11 +65,13 @@ void SyntheticInput::Pump() {
     while (due < m_steps.size() && m_steps[due].frame <= m_frame) ++due;
     if (due > 0) {
         // Applying may add steps (a resolver never does, but stay safe): take
-        // the due ones out first.
-        std::vector<Step> now(std::make_move_iterator(m_steps.begin()),
-                              std::make_move_iterator(m_steps.begin() + static_cast<std::ptrdiff_t>(due)));
+        // the due ones out first, into storage kept between frames so a
+        // driven frame allocates nothing once the source has warmed up.
+        m_due.assign(std::make_move_iterator(m_steps.begin()),
+                     std::make_move_iterator(m_steps.begin() + static_cast<std::ptrdiff_t>(due)));
         m_steps.erase(m_steps.begin(), m_steps.begin() + static_cast<std::ptrdiff_t>(due));
-        for (const Step& s : now) Apply(s);
+        for (const Step& s : m_due) Apply(s);
+        m_due.clear();
     }
     ++m_frame;
 }

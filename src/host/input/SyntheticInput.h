@@ -92,6 +92,7 @@ private:
     Input& m_input;
     NameResolver m_resolve;
     std::vector<Step> m_steps;  // by frame, then in the order given
+    std::vector<Step> m_due;    // the steps being applied this frame
     std::vector<std::string> m_unresolved;
     uint64_t m_frame = 0;
 };
