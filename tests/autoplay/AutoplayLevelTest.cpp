@@ -1,0 +1,123 @@
+// The built-in player on the real first level, headless: it sees through the
+// level's own camera, it plays (kills zombies and outlives a player who
+// stands still), and the program's run is a pure function of its seed.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/GameSetup.h"
+#include "app/Loadout.h"
+#include "autoplay/Autoplay.h"
+#include "autoplay/AutoplayView.h"
+#include "host/Scene.h"
+#include "host/TestEngine.h"
+#include "host/input/Screen.h"
+#include "host/render/Camera.h"
+
+namespace bt {
+namespace {
+
+// A level built in this process the way the headless program builds it.
+struct LevelRun {
+    test::TempDir dir;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<GameSystems> systems;
+    std::unique_ptr<Autoplay> player;
+    std::string error;
+
+    LevelRun(uint64_t seed, bool autoplay) {
+        EngineOptions o;
+        o.dataDir = dir.Path() / "data";
+        o.configDir = dir.Path() / "config";
+        o.assetDir = Path(BT_SOURCE_DIR) / "data";
+        o.seed = seed;
+        engine = std::make_unique<Engine>(o);
+        error = LoadGameData(*engine);
+        if (error.empty()) systems = ComposeGameSystems(*engine, error);
+        if (error.empty()) error = PutLoadoutIntoProgress(*engine, Loadout{});
+        if (error.empty()) error = engine->LoadScene("Downtown 1");
+        if (error.empty() && autoplay) player = StartAutoplay(*engine, systems->synthetic, seed);
+    }
+    ~LevelRun() {
+        player.reset();  // before the systems it drives
+        systems.reset();
+    }
+    void Play(uint64_t frames) {
+        for (uint64_t i = 0; i < frames && !engine->QuitRequested(); ++i) engine->RunFrame();
+    }
+};
+
+// The program's headless run of "Downtown 1" for one minute, each in a
+// process of its own with fresh save and config folders; its summary line.
+nlohmann::json RunProgram(uint64_t seed, bool autoplay, std::string& text) {
+    test::TempDir dir;
+    const std::string cmd = std::string(BT_PROGRAM) + " --data-dir " + dir.Path().string() + "/d --config-dir " +
+                            dir.Path().string() + "/c --headless" + (autoplay ? " --autoplay" : "") +
+                            " --scene \"Downtown 1\" --frames 3600 --summary --seed " + std::to_string(seed) +
+                            " 2>/dev/null";
+    text.clear();
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (p == nullptr) return nlohmann::json();
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) text.append(buf.data(), n);
+    const int status = ::pclose(p);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return nlohmann::json();
+    // The summary is the last line.
+    const size_t from = text.rfind('{');
+    text = from == std::string::npos ? std::string() : text.substr(from);
+    return nlohmann::json::parse(text, nullptr, false);
+}
+
+TEST(AutoplayLevelTest, PlaysTheLevelAndOneSeedPlaysAlike) {
+    std::string idleText, firstText, secondText;
+    const nlohmann::json idle = RunProgram(4, false, idleText);
+    const nlohmann::json first = RunProgram(4, true, firstText);
+    const nlohmann::json second = RunProgram(4, true, secondText);
+    ASSERT_TRUE(idle.is_object()) << idleText;
+    ASSERT_TRUE(first.is_object()) << firstText;
+    // It fights: zombies die, and it lasts at least as long as someone who
+    // never touches the controls.
+    EXPECT_GE(first["kills"].get<int>(), 5) << firstText;
+    EXPECT_GT(first["kills"].get<int>(), idle["kills"].get<int>()) << firstText;
+    EXPECT_FALSE(first["playerDead"].get<bool>()) << firstText;
+    EXPECT_TRUE(idle["playerDead"].get<bool>()) << idleText;
+    // Byte for byte the same summary.
+    EXPECT_EQ(secondText, firstText);
+}
+
+TEST(AutoplayLevelTest, SeesWhatTheLevelsCameraShows) {
+    LevelRun run(1, false);
+    ASSERT_EQ(run.error, "");
+    run.Play(30);
+    const Camera* cam = Camera::Main();
+    ASSERT_NE(cam, nullptr);
+    SceneObject* player = run.engine->GetScene().FindWithTag("Player");
+    ASSERT_NE(player, nullptr);
+    const glm::vec2 screen(static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height()));
+    const glm::vec3 at = player->GetTransform().Position() + glm::vec3(0.0f, 0.5f, 0.0f);
+    struct Case {
+        glm::vec3 offset;
+        bool seen;
+    };
+    const Case cases[] = {
+        {{0.0f, 0.0f, 0.0f}, true},    // the player
+        {{3.0f, 0.0f, 2.0f}, true},    // a zombie close by
+        {{80.0f, 0.0f, 0.0f}, false},  // far off to the side
+        {{0.0f, 0.0f, -80.0f}, false},
+        {cam->Owner()->GetTransform().Position() - at - cam->Owner()->GetTransform().Forward() * 5.0f, false},  // behind the camera
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OnScreen(*cam, at + c.offset, screen), c.seen) << c.offset.x << " " << c.offset.y << " " << c.offset.z;
+}
+
+}  // namespace
+}  // namespace bt
