@@ -64,8 +64,10 @@ void RegisterAllComponents() {
 
 std::string LoadGameData(Engine& engine) {
     RegisterAllComponents();
-    static const bool summaryAdded = (AddSummaryContributor(WriteEnemySummary), AddSummaryContributor(WritePlayerSummary),
-                                      AddSummaryContributor(WriteProgressSummary), true);
+    static const bool summaryAdded =
+        (AddSummaryContributor(WriteEnemySummary), AddSummaryContributor(WritePlayerSummary),
+         AddSummaryContributor(WriteWeaponSummary), AddSummaryContributor(WritePickupSummary),
+         AddSummaryContributor(WriteProgressSummary), true);
     (void)summaryAdded;
     const Path& assets = engine.Options().assetDir;
     std::string err = RegisterSoundResources(engine, assets / "audio" / "sounds.json");

@@ -22,20 +22,22 @@ bool IsDigits(std::string_view s) {
 
 }  // namespace
 
-std::string ParseLevelRange(std::string_view what, std::string_view text, const std::vector<WorldLevels>& worlds,
-                            std::vector<std::string>& out) {
+std::string ParseLevelRange(std::string_view what, std::string_view text,
+                            const std::vector<WorldLevels>& worlds, std::vector<std::string>& out) {
     std::vector<std::string> names;
     const std::string prefix = std::string(what) + ": ";
     size_t start = 0;
     while (true) {
         const size_t comma = text.find(',', start);
-        const std::string_view entry =
-            Trim(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        const std::string_view entry = Trim(
+            text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         const std::string quoted = "'" + std::string(entry) + "'";
         // The world's name may hold spaces: the levels are the last word.
         const size_t space = entry.rfind(' ');
-        const std::string_view numbers = space == std::string_view::npos ? std::string_view() : entry.substr(space + 1);
-        const std::string_view worldName = space == std::string_view::npos ? entry : Trim(entry.substr(0, space));
+        const std::string_view numbers =
+            space == std::string_view::npos ? std::string_view() : entry.substr(space + 1);
+        const std::string_view worldName =
+            space == std::string_view::npos ? entry : Trim(entry.substr(0, space));
         const size_t dash = numbers.find('-');
         const std::string_view first = numbers.substr(0, dash);
         const std::string_view last = dash == std::string_view::npos ? first : numbers.substr(dash + 1);
@@ -47,13 +49,15 @@ std::string ParseLevelRange(std::string_view what, std::string_view text, const 
         if (world == worlds.end()) {
             std::string known;
             for (const WorldLevels& w : worlds) known += (known.empty() ? "" : ", ") + w.world;
-            return prefix + "unknown world '" + std::string(worldName) + "' in " + quoted + "; known: " + known;
+            return prefix + "unknown world '" + std::string(worldName) + "' in " + quoted +
+                   "; known: " + known;
         }
         const int a = std::stoi(std::string(first));
         const int b = std::stoi(std::string(last));
         if (a > b) return prefix + "the range " + quoted + " runs backwards";
         if (a < 1 || b > world->levels) {
-            return prefix + world->world + " has levels 1 to " + std::to_string(world->levels) + ", got " + quoted;
+            return prefix + world->world + " has levels 1 to " + std::to_string(world->levels) + ", got " +
+                   quoted;
         }
         for (int n = a; n <= b; ++n) {
             std::string name = world->world + " " + std::to_string(n);

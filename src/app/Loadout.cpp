@@ -20,7 +20,9 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
-std::string Loadout::Text() const { return weapons[0] + "," + weapons[1] + "," + weapons[2]; }
+std::string Loadout::Text() const {
+    return weapons[0] + "," + weapons[1] + "," + weapons[2];
+}
 
 std::string ParseLoadout(std::string_view what, std::string_view text, Loadout& out) {
     Loadout l;
@@ -29,7 +31,8 @@ std::string ParseLoadout(std::string_view what, std::string_view text, Loadout& 
     size_t start = 0;
     while (true) {
         const size_t comma = text.find(',', start);
-        const std::string_view entry = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        const std::string_view entry =
+            text.substr(start, comma == std::string_view::npos ? comma : comma - start);
         if (slot == Loadout::SLOTS) {
             return std::string(what) + ": expected at most 3 weapons (PRIMARY,SECONDARY,SPECIAL), got '" +
                    std::string(text) + "'";
@@ -53,7 +56,8 @@ std::vector<std::string> KnownWeapons(const TemplateLibrary& templates) {
     return names;
 }
 
-std::string CheckLoadoutWeapons(std::string_view what, const Loadout& loadout, const std::vector<std::string>& known) {
+std::string CheckLoadoutWeapons(std::string_view what, const Loadout& loadout,
+                                const std::vector<std::string>& known) {
     for (const std::string& w : loadout.weapons) {
         if (w.empty() || std::find(known.begin(), known.end(), w) != known.end()) continue;
         std::string list;

@@ -37,7 +37,8 @@ std::vector<std::string> KnownWeapons(const TemplateLibrary& templates);
 
 // "" when every name of the loadout is known, else
 // "<what>: unknown weapon 'x'; known: a, b, ...".
-std::string CheckLoadoutWeapons(std::string_view what, const Loadout& loadout, const std::vector<std::string>& known);
+std::string CheckLoadoutWeapons(std::string_view what, const Loadout& loadout,
+                                const std::vector<std::string>& known);
 
 // Creates the progress store (the "GameControl" template) ahead of the first
 // scene and gives it the loadout, as the menu would have left it before

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -10,14 +11,19 @@
 #include <CLI/CLI.hpp>
 
 #include "app/ArenaTool.h"
+#include "app/Balance.h"
 #include "app/DataRoot.h"
 #include "app/DisplayCheck.h"
 #include "app/EnemyBench.h"
 #include "app/GameSetup.h"
 #include "app/GameWindow.h"
+#include "app/LevelRange.h"
+#include "app/LevelScenes.h"
+#include "app/Loadout.h"
 #include "app/NumberArgument.h"
 #include "app/QuietStderr.h"
 #include "app/SaveTool.h"
+#include "autoplay/Autoplay.h"
 #include "host/Log.h"
 #include "host/sdlaudio/SdlAudioDevice.h"
 
@@ -47,11 +53,20 @@ struct RunOptions {
     std::string configDir;
     bt::Path assetDir;
     bool summary = false;
+    bool autoplay = false;
     bool profile = false;
     std::string window;
     bool fullscreen = false;
     std::string screenshot;
+    // The weapons of a level started directly; "pistol" alone when not given.
+    std::optional<bt::Loadout> loadout;
 };
+
+// Exit code 2 with one line and the hint to --help.
+int UsageError(const std::string& line) {
+    std::cerr << "blocktide: " << line << "\n" << HELP_HINT << "\n";
+    return 2;
+}
 
 int RunGame(const RunOptions& o) {
     bt::EngineOptions eo;
@@ -69,6 +84,22 @@ int RunGame(const RunOptions& o) {
     if (o.listScenes) {
         for (const auto& n : engine.Scenes().Names()) std::cout << n << "\n";
         return 0;
+    }
+    // The loadout is checked before anything is opened for the run.
+    std::vector<bt::WorldLevels> worlds;
+    if (std::string err = bt::ReadWorldLevels(o.assetDir, worlds); !err.empty()) {
+        std::cerr << "blocktide: " << err << "\n";
+        return 1;
+    }
+    const bool isLevel = bt::IsLevelSceneName(worlds, o.scene);
+    const bt::Loadout loadout = o.loadout.value_or(bt::Loadout{});
+    if (isLevel) {
+        if (std::string bad = bt::CheckLoadoutWeapons("--loadout", loadout, bt::KnownWeapons(engine.Templates()));
+            !bad.empty()) {
+            return UsageError(bad);
+        }
+    } else if (o.loadout && engine.Scenes().Has(o.scene)) {
+        return UsageError("--loadout needs --scene of a level (\"<World> <n>\"), got '" + o.scene + "'");
     }
     // Every system of the run but the window's: world, input, UI.
     std::string setupError;
@@ -100,12 +131,29 @@ int RunGame(const RunOptions& o) {
         for (const auto& n : engine.Scenes().Names()) std::cerr << "  " << n << "\n";
         return 2;
     }
+    if (isLevel) {
+        // A level started directly plays with the loadout of the command
+        // line, which the menu's loadout panel would otherwise have chosen.
+        if (std::string err = bt::PutLoadoutIntoProgress(engine, loadout); !err.empty()) {
+            std::cerr << "blocktide: " << err << "\n";
+            return 1;
+        }
+    }
     if (std::string err = engine.LoadScene(o.scene); !err.empty()) {
         std::cerr << "blocktide: " << err << "\n";
         return 1;
     }
+    // The built-in player drives the run through the synthetic input until it ends.
+    std::unique_ptr<bt::Autoplay> autoplay;
+    if (o.autoplay) autoplay = bt::StartAutoplay(engine, systems->synthetic, o.seed);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    const bt::LevelWinClock winClock(engine);
+    auto summary = [&](uint64_t frames) {
+        nlohmann::json j = bt::MakeSummary(engine, frames);
+        winClock.WriteSummary(j);
+        return j.dump();
+    };
     uint64_t frames = 0;
     if (!o.headless) {
         bt::WindowedOptions wo;
@@ -119,7 +167,7 @@ int RunGame(const RunOptions& o) {
             std::cerr << "blocktide: " << r.error << "\n";
             return 1;
         }
-        if (o.summary) std::cout << bt::MakeSummary(engine, r.frames).dump() << std::endl;
+        if (o.summary) std::cout << summary(r.frames) << std::endl;
         return 0;
     }
     // Headless: as fast as it goes, each frame 1/60 s of real time.
@@ -131,14 +179,16 @@ int RunGame(const RunOptions& o) {
             return 1;
         }
     }
-    if (o.summary) std::cout << bt::MakeSummary(engine, frames).dump() << std::endl;
+    if (o.summary) std::cout << summary(frames) << std::endl;
     return 0;
 }
 
-// Exit code 2 with one line and the hint to --help.
-int UsageError(const std::string& line) {
-    std::cerr << "blocktide: " << line << "\n" << HELP_HINT << "\n";
-    return 2;
+// This program's own file, for the balance tool's runs.
+bt::Path ThisProgram(const char* argv0) {
+    std::error_code ec;
+    bt::Path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) self = std::filesystem::absolute(argv0, ec);
+    return self;
 }
 
 // "unknown <what> '<name>'; known: a, b" for a tool that was given a
@@ -168,6 +218,11 @@ int main(int argc, char** argv) {
     app.add_option("--seed", seedText, "Seed of the run's random generator, 0 to 2^64-1 (default 0)")
         ->type_name("N");
     app.add_option("--scene", o.scene, "Start in this scene (default \"Start\")");
+    std::string loadoutText;
+    CLI::Option* loadoutOption = app.add_option("--loadout", loadoutText,
+                   "Weapons of a level started with --scene, PRIMARY,SECONDARY,SPECIAL; an empty entry leaves "
+                   "that slot empty (default \"pistol\")")
+        ->type_name("LIST");
     app.add_flag("--list-scenes", o.listScenes, "Print the registered scene names, one a line");
     app.add_option(
            "--data-root", dataRoot,
@@ -177,6 +232,8 @@ int main(int argc, char** argv) {
     app.add_option("--config-dir", o.configDir,
                    "Folder for the preferences (default: the XDG config folder)");
     app.add_flag("--summary", o.summary, "Print one JSON object describing the run on exit");
+    app.add_flag("--autoplay", o.autoplay,
+                  "Let the built-in player play (through the same controls as a person, seeded by --seed)");
     app.add_flag("--profile", o.profile, "Add per-phase frame timings to the summary (needs --summary)");
     app.add_option("--window", o.window,
                    "Window size in pixels, e.g. 1280x720 (default: the last size, else 1280x720)");
@@ -225,6 +282,45 @@ int main(int argc, char** argv) {
     benchEnemies
         ->add_option("--frames", benchFramesText, "Measured frames per count, 1 to 100000 (default 300)")
         ->type_name("N");
+    std::string fireCountsText, pelletPoolText, warmupText;
+    bool noFiring = false;
+    benchEnemies
+        ->add_option("--fire-counts", fireCountsText,
+                     "Enemy counts of the rows with the player firing a shotgun, each 1 to 2000 (default 500)")
+        ->type_name("N,N,...");
+    benchEnemies->add_flag("--no-firing", noFiring, "Leave out the rows with the player firing");
+    benchEnemies
+        ->add_option("--pellet-pool", pelletPoolText,
+                     "Pellets pooled at level start for the firing rows, 1 to 100000 (default 300)")
+        ->type_name("N");
+    benchEnemies->add_option("--warmup", warmupText, "Frames before measuring, 1 to 100000 (default 150)")
+        ->type_name("N");
+    bt::BalanceOptions balanceOptions;
+    std::string levelsText, seedsText, balanceLoadoutText, balanceFramesText, jobsText;
+    CLI::App* balance = app.add_subcommand(
+        "balance",
+        "Play levels with the built-in player over seeds 1 to N, each run a headless process of its own with "
+        "an empty data folder, and print per level the wins, the mean wave reached, the mean game seconds to "
+        "win and the mean coins");
+    balance
+        ->add_option("--levels", levelsText,
+                     "Levels, e.g. \"Downtown 1-10,Harbor 3\" (default: every level of every world)")
+        ->type_name("LIST");
+    balance->add_option("--seeds", seedsText, "Seeds per level, 1 to 10000 (default 10)")->type_name("N");
+    CLI::Option* balanceLoadout =
+        balance
+            ->add_option("--loadout", balanceLoadoutText,
+                         "Weapons for every level, PRIMARY,SECONDARY,SPECIAL (default \"pistol\")")
+            ->type_name("LIST");
+    balance
+        ->add_flag("--progression", balanceOptions.progression,
+                   "Play each level with its loadout from the data's balance/progression.json")
+        ->excludes(balanceLoadout);
+    balance->add_option("--frames", balanceFramesText, "Frames per run, 1 to 10000000 (default 18000)")
+        ->type_name("N");
+    balance->add_option("--jobs", jobsText, "Runs at a time, 1 to 256 (default: one per processor)")
+        ->type_name("N");
+    balance->add_flag("--json", balanceOptions.json, "Print one JSON array instead of the table");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -239,7 +335,7 @@ int main(int argc, char** argv) {
     if (save->parsed() && !dump->parsed() && !write->parsed())
         return UnknownSubcommand(*save, "save command");
     if (bench->parsed() && !benchEnemies->parsed()) return UnknownSubcommand(*bench, "bench command");
-    for (CLI::App* a : {&app, save, dump, write, arena, bench, benchEnemies}) {
+    for (CLI::App* a : {&app, save, dump, write, arena, bench, benchEnemies, balance}) {
         const std::vector<std::string> rest = a->remaining();
         if (rest.empty()) continue;
         const std::string& word = rest.front();
@@ -266,6 +362,30 @@ int main(int argc, char** argv) {
                 return UsageError(bad);
             }
             benchOptions.frames = static_cast<int>(n);
+        }
+        if (!fireCountsText.empty()) {
+            std::vector<uint64_t> counts;
+            if (!(bad = bt::ParseWholeNumberList("--fire-counts", fireCountsText, 1, MAX_BENCH_ENEMIES, counts))
+                     .empty()) {
+                return UsageError(bad);
+            }
+            benchOptions.fireCounts.assign(counts.begin(), counts.end());
+        }
+        if (noFiring) {
+            if (!fireCountsText.empty()) return UsageError("--no-firing and --fire-counts exclude each other");
+            benchOptions.fireCounts.clear();
+        }
+        if (!pelletPoolText.empty()) {
+            if (!(bad = bt::ParseWholeNumber("--pellet-pool", pelletPoolText, 1, 100000, n)).empty()) {
+                return UsageError(bad);
+            }
+            benchOptions.projectilePool = static_cast<int>(n);
+        }
+        if (!warmupText.empty()) {
+            if (!(bad = bt::ParseWholeNumber("--warmup", warmupText, 1, MAX_BENCH_FRAMES, n)).empty()) {
+                return UsageError(bad);
+            }
+            benchOptions.warmupFrames = static_cast<int>(n);
         }
     }
     if (arena->parsed()) {
@@ -300,6 +420,27 @@ int main(int argc, char** argv) {
             }
         }
     }
+    if (balance->parsed()) {
+        if (!seedsText.empty() &&
+            !(bad = bt::ParseWholeNumber("--seeds", seedsText, 1, bt::BalanceOptions::MAX_SEEDS, balanceOptions.seeds))
+                 .empty()) {
+            return UsageError(bad);
+        }
+        if (!balanceFramesText.empty() &&
+            !(bad = bt::ParseWholeNumber("--frames", balanceFramesText, 1, MAX_FRAMES, balanceOptions.frames)).empty()) {
+            return UsageError(bad);
+        }
+        if (!jobsText.empty() &&
+            !(bad = bt::ParseWholeNumber("--jobs", jobsText, 1, bt::BalanceOptions::MAX_JOBS, balanceOptions.jobs))
+                 .empty()) {
+            return UsageError(bad);
+        }
+        if (balanceLoadout->count() > 0) {
+            bt::Loadout l;
+            if (!(bad = bt::ParseLoadout("--loadout", balanceLoadoutText, l)).empty()) return UsageError(bad);
+            balanceOptions.loadout = l;
+        }
+    }
     if (!framesText.empty()) {
         if (!(bad = bt::ParseWholeNumber("--frames", framesText, 1, MAX_FRAMES, n)).empty())
             return UsageError(bad);
@@ -308,6 +449,11 @@ int main(int argc, char** argv) {
     if (!seedText.empty()) {
         if (!(bad = bt::ParseWholeNumber("--seed", seedText, 0, UINT64_MAX, o.seed)).empty())
             return UsageError(bad);
+    }
+    if (loadoutOption->count() > 0) {
+        bt::Loadout l;
+        if (!(bad = bt::ParseLoadout("--loadout", loadoutText, l)).empty()) return UsageError(bad);
+        o.loadout = l;
     }
 
     if (dump->parsed()) return bt::SaveDump(saveFile, std::cout, std::cerr);
@@ -321,6 +467,20 @@ int main(int argc, char** argv) {
     if (benchEnemies->parsed()) {
         benchOptions.assetDir = data.dir;
         return bt::RunEnemyBench(benchOptions, std::cout, std::cerr);
+    }
+    if (balance->parsed()) {
+        balanceOptions.assetDir = data.dir;
+        balanceOptions.program = ThisProgram(argv[0]);
+        if (!levelsText.empty()) {
+            std::vector<bt::WorldLevels> worlds;
+            if (std::string err = bt::ReadWorldLevels(data.dir, worlds); !err.empty()) {
+                std::cerr << "blocktide: " << err << "\n";
+                return 1;
+            }
+            if (!(bad = bt::ParseLevelRange("--levels", levelsText, worlds, balanceOptions.levels)).empty())
+                return UsageError(bad);
+        }
+        return bt::RunBalance(balanceOptions, std::cout, std::cerr);
     }
     if (arena->parsed()) {
         arenaOptions.assetDir = data.dir;
