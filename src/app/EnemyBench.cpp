@@ -6,11 +6,16 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <new>
+#include <set>
+#include <span>
 #include <string>
 
+#include <glm/trigonometric.hpp>
 #include <nlohmann/json.hpp>
 
 #include "arena/LevelManager.h"
@@ -22,14 +27,25 @@
 #include "enemies/EnemyComponents.h"
 #include "enemies/EnemyManager.h"
 #include "enemies/EnemyMovement.h"
+#include "host/FileSystem.h"
 #include "host/HostComponents.h"
+#include "host/JsonFile.h"
 #include "host/Layers.h"
 #include "host/Scene.h"
+#include "host/animation/AnimationSystem.h"
+#include "host/particles/ParticleSimulation.h"
 #include "host/render/RenderComponents.h"
+#include "host/tween/TweenSystem.h"
 #include "host/world/NavigationSystem.h"
 #include "host/world/PhysicsSystem.h"
 #include "host/world/WorldSetup.h"
+#include "player/JoystickRotate.h"
 #include "player/PlayerHealth.h"
+#include "progress/GameControl.h"
+#include "weapons/Bullet.h"
+#include "weapons/PlayerShooting.h"
+#include "weapons/WeaponManager.h"
+#include "weapons/WeaponSelectButton.h"
 
 #include "app/AllocationCounter.h"
 
@@ -46,6 +62,67 @@ struct PhaseMeans {
     std::array<double, static_cast<size_t>(FramePhase::COUNT)> ms{};
 };
 
+// The world's systems, each timed on its own: the stages of the systems
+// phase (and the physics steps), so a row shows where its frame goes.
+enum class Stage : size_t { PHYSICS, ANIMATION, NAVIGATION, PARTICLES, TWEENS, COUNT };
+constexpr const char* STAGE_NAMES[] = {"physics", "animation", "navigation", "particles", "tweens"};
+
+// Stands in for one system at its slot and times what it does.
+class TimedSystem final : public EngineSystem {
+public:
+    TimedSystem(Engine& engine, EngineSystem* inner, SystemSlot slot) : m_engine(engine), m_inner(inner) {
+        m_engine.RemoveSystem(m_inner);
+        m_engine.AddSystem(this, slot);
+    }
+    ~TimedSystem() override { m_engine.RemoveSystem(this); }
+    TimedSystem(const TimedSystem&) = delete;
+    TimedSystem& operator=(const TimedSystem&) = delete;
+
+    void PollInput() override { m_inner->PollInput(); }
+    void PhysicsStep(float stepSeconds) override {
+        const auto t0 = Clock::now();
+        m_inner->PhysicsStep(stepSeconds);
+        m_seconds += Seconds(t0);
+    }
+    void AfterPhysicsStep() override {
+        const auto t0 = Clock::now();
+        m_inner->AfterPhysicsStep();
+        m_seconds += Seconds(t0);
+    }
+    void LateSystems(float deltaTime, float unscaledDeltaTime) override {
+        const auto t0 = Clock::now();
+        m_inner->LateSystems(deltaTime, unscaledDeltaTime);
+        m_seconds += Seconds(t0);
+    }
+    void Render() override { m_inner->Render(); }
+    void BeforeSceneUnload() override { m_inner->BeforeSceneUnload(); }
+    void AfterSceneLoad() override { m_inner->AfterSceneLoad(); }
+
+    double TotalSeconds() const { return m_seconds; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static double Seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+    Engine& m_engine;
+    EngineSystem* m_inner;
+    double m_seconds = 0.0;
+};
+
+// What one row measured.
+struct RowResult {
+    std::vector<Sample> samples;
+    double allocationsPerFrame = 0.0;
+    PhaseMeans phases;
+    std::array<double, static_cast<size_t>(Stage::COUNT)> stageMs{};
+    // Firing rows only.
+    double liveProjectilesMean = 0.0;
+    int liveProjectilesMax = 0;
+    double shotsPerSecond = 0.0;
+    double hitsPerSecond = 0.0;
+    int64_t projectilePoolGrowth = 0;
+    int enemiesAtEnd = 0;
+};
+
 double Percentile(std::vector<double> v, double q) {
     if (v.empty()) return 0.0;
     std::sort(v.begin(), v.end());
@@ -57,13 +134,149 @@ double Percentile(std::vector<double> v, double q) {
 
 void RegisterEverything() { RegisterAllComponents(); }
 
-// One run with n enemies; "" or the reason it could not be set up.
-std::string RunOne(const EnemyBenchOptions& o, int n, std::vector<Sample>& samples, double& allocationsPerFrame,
-                   PhaseMeans& phases) {
+// The progress store of a firing row keeps its save file in memory, under
+// its own folder: a benchmark never reads or writes the player's real
+// progress. Every other path (the game's data) is the real disk's.
+class BenchDisk final : public FileSystem {
+public:
+    explicit BenchDisk(Path folder) : m_folder(std::move(folder)) {}
+    const Path& Folder() const { return m_folder; }
+
+    bool Exists(const Path& p) override {
+        if (!Mine(p)) return m_disk.Exists(p);
+        return m_files.count(p.string()) > 0 || m_dirs.count(p.string()) > 0;
+    }
+    bool ReadAll(const Path& p, size_t maxBytes, std::vector<uint8_t>& out, std::string& err) override {
+        if (!Mine(p)) return m_disk.ReadAll(p, maxBytes, out, err);
+        auto it = m_files.find(p.string());
+        if (it == m_files.end()) return (err = p.string() + ": no such file", false);
+        if (it->second.size() > maxBytes) return (err = p.string() + ": too large", false);
+        out = it->second;
+        return true;
+    }
+    bool WriteDurable(const Path& p, std::span<const uint8_t> bytes, std::string& err) override {
+        if (!Mine(p)) return Refuse(p, err);
+        m_files[p.string()].assign(bytes.begin(), bytes.end());
+        return true;
+    }
+    bool Rename(const Path& from, const Path& to, std::string& err) override {
+        if (!Mine(from)) return Refuse(from, err);
+        if (!Mine(to)) return Refuse(to, err);
+        auto it = m_files.find(from.string());
+        if (it == m_files.end()) return (err = from.string() + ": no such file", false);
+        std::vector<uint8_t> bytes = std::move(it->second);
+        m_files.erase(it);
+        m_files[to.string()] = std::move(bytes);
+        return true;
+    }
+    bool Copy(const Path& from, const Path& to, std::string& err) override {
+        if (!Mine(to)) return Refuse(to, err);
+        if (!Mine(from)) {
+            std::vector<uint8_t> bytes;
+            if (!m_disk.ReadAll(from, SIZE_MAX, bytes, err)) return false;
+            m_files[to.string()] = std::move(bytes);
+            return true;
+        }
+        auto it = m_files.find(from.string());
+        if (it == m_files.end()) return (err = from.string() + ": no such file", false);
+        m_files[to.string()] = it->second;
+        return true;
+    }
+    bool Remove(const Path& p, std::string& err) override {
+        if (!Mine(p)) return Refuse(p, err);
+        m_files.erase(p.string());
+        return true;
+    }
+    bool SyncDirectory(const Path& dir, std::string& err) override { return Mine(dir) || Refuse(dir, err); }
+    bool CreateDirectories(const Path& dir, std::string& err) override {
+        if (!Mine(dir)) return Refuse(dir, err);
+        for (Path d = dir; Mine(d); d = d.parent_path()) m_dirs.insert(d.string());
+        return true;
+    }
+
+private:
+    bool Mine(const Path& p) const {
+        const std::string s = p.lexically_normal().string();
+        const std::string f = m_folder.string();
+        return s == f || (s.size() > f.size() && s.compare(0, f.size(), f) == 0 && s[f.size()] == '/');
+    }
+    static bool Refuse(const Path& p, std::string& err) {
+        err = p.string() + ": the benchmark writes nothing to the disk";
+        return false;
+    }
+
+    Path m_folder;
+    FileSystem& m_disk = FileSystem::Disk();
+    std::map<std::string, std::vector<uint8_t>> m_files;
+    std::set<std::string> m_dirs;
+};
+
+// The base level's objects that make the player of a firing row: the sound
+// library, the "Player" template with the HUD its health shows on, the
+// on-screen controls (sticks, fire control, weapon buttons) and the weapon
+// manager that loads the loadout into those buttons.
+std::string BuildFiringPlayer(Scene& scene, const std::filesystem::path& assetDir) {
+    const Path worldsFile = assetDir / "levels" / "worlds.json";
+    nlohmann::json worlds;
+    std::string err;
+    if (!ReadJsonFile(worldsFile, worlds, err)) return err;
+    if (!worlds.contains("base") || !worlds["base"].is_string()) return worldsFile.string() + ": needs \"base\"";
+    const Path baseFile = assetDir / worlds["base"].get<std::string>();
+    nlohmann::json base;
+    if (!ReadJsonFile(baseFile, base, err)) return err;
+    if (!base.is_object() || !base.contains("objects") || !base["objects"].is_array()) {
+        return baseFile.string() + ": needs \"objects\"";
+    }
+    const char* wanted[] = {"AudioManager", "Player", "HUD", "Controls", "WeaponManager"};
+    nlohmann::json objects = nlohmann::json::array();
+    for (const char* name : wanted) {
+        const nlohmann::json* found = nullptr;
+        for (const auto& o : base["objects"]) {
+            if (!o.is_object()) continue;
+            if (o.value("name", "") == name || (!o.contains("name") && o.value("template", "") == name)) found = &o;
+        }
+        if (found == nullptr) return baseFile.string() + ": the base level has no object '" + name + "'";
+        objects.push_back(*found);
+    }
+    return scene.BuildFromJson(objects, baseFile.string());
+}
+
+// The live pellets and their shooter in a firing row, and what the driver
+// does before each frame: refill the shotgun and turn the aim stick.
+struct FiringDriver {
+    Handle<WeaponSelectButton> button;
+    Handle<PlayerShooting> shooting;
+    std::vector<Handle<Bullet>> bullets;
+    float aimDegrees = 0.0f;
+    float sweepDegreesPerSecond = 0.0f;
+
+    void BeforeFrame(float dt) {
+        // Infinite ammunition: the button is filled back up through its own operation.
+        if (WeaponSelectButton* b = button.Get()) b->GetAmmo(b->GetAmmoUsed());
+        aimDegrees = std::fmod(aimDegrees + sweepDegreesPerSecond * dt, 360.0f);
+        if (JoystickRotate* aim = JoystickRotate::instance.Get(); aim != nullptr && aim->_r > 0.0f) {
+            const float a = glm::radians(aimDegrees);
+            aim->SetHAndF(aim->centerPos + glm::vec2(std::cos(a), std::sin(a)) * aim->_r);
+        }
+    }
+    int LiveProjectiles() const {
+        int live = 0;
+        for (const Handle<Bullet>& h : bullets) {
+            if (const Bullet* b = h.Get(); b != nullptr && b->Owner()->ActiveInHierarchy()) ++live;
+        }
+        return live;
+    }
+};
+
+// One row with n enemies, the player firing or not; "" or the reason it
+// could not be set up.
+std::string RunOne(const EnemyBenchOptions& o, int n, bool firing, RowResult& result) {
+    BenchDisk disk("/blocktide-bench");  // outlives the engine, whose progress store saves to it
     EngineOptions eo;
     eo.headless = true;
     eo.seed = o.seed;
     eo.assetDir = o.assetDir;
+    eo.dataDir = disk.Folder();
     eo.profile = true;
     Engine engine(eo);
     WorldSystems world;
@@ -73,6 +286,16 @@ std::string RunOne(const EnemyBenchOptions& o, int n, std::vector<Sample>& sampl
     if (!err.empty()) return err;
     err = engine.Templates().LoadDirectory(o.assetDir / "templates");
     if (!err.empty()) return err;
+    engine.SetFileSystem(&disk);
+    std::array<std::unique_ptr<TimedSystem>, static_cast<size_t>(Stage::COUNT)> stages;
+    stages[static_cast<size_t>(Stage::PHYSICS)] = std::make_unique<TimedSystem>(engine, world.physics.get(), SystemSlot::PHYSICS);
+    stages[static_cast<size_t>(Stage::ANIMATION)] =
+        std::make_unique<TimedSystem>(engine, world.animation.get(), SystemSlot::ANIMATION);
+    stages[static_cast<size_t>(Stage::NAVIGATION)] =
+        std::make_unique<TimedSystem>(engine, world.navigation.get(), SystemSlot::NAVIGATION);
+    stages[static_cast<size_t>(Stage::PARTICLES)] =
+        std::make_unique<TimedSystem>(engine, world.particles.get(), SystemSlot::PARTICLES);
+    stages[static_cast<size_t>(Stage::TWEENS)] = std::make_unique<TimedSystem>(engine, world.tweens.get(), SystemSlot::TWEENS);
     Scene& scene = engine.GetScene();
     scene.CreateObject("EventManager")->AddComponent<EventManager>();
 
@@ -92,10 +315,42 @@ std::string RunOne(const EnemyBenchOptions& o, int n, std::vector<Sample>& sampl
     scene.CreateObject("NavMeshBaker")->AddComponent<NavMeshBaker>();
 
     // The player: never dies in a benchmark.
-    SceneObject* player = scene.CreateObject("Player");
-    player->SetTag("Player");
-    player->SetLayer(Layers::NameToLayer("Player"));
-    auto* health = player->AddComponent<PlayerHealth>();
+    SceneObject* player = nullptr;
+    FiringDriver driver;
+    const Template* projectile = nullptr;
+    if (firing) {
+        // The loadout is the shotgun alone, chosen before the weapon manager
+        // is created, as the menu does.
+        auto* store = scene.CreateObject("GameControl")->AddComponent<GameControl>();
+        if (store->SaveErrors() != 0) return "the progress store could not write its fresh progress";
+        store->PrimaryWeapon = "shotgun";
+        store->SecondaryWeapon.clear();
+        store->SpecialWeapon.clear();
+        if (std::find(store->weapons.begin(), store->weapons.end(), "shotgun") == store->weapons.end()) {
+            store->weapons.push_back("shotgun");
+        }
+        err = BuildFiringPlayer(scene, o.assetDir);
+        if (!err.empty()) return err;
+        player = scene.FindWithTag("Player");
+        WeaponManager* weapons = WeaponManager::Instance.Get();
+        WeaponSelectButton* button = weapons != nullptr ? weapons->m_primaryWeaponSelectButton.Get() : nullptr;
+        Weapon* shotgun = button != nullptr ? button->m_Weapon.Get() : nullptr;
+        if (player == nullptr || shotgun == nullptr) return "the weapon manager loaded no shotgun for the player";
+        projectile = shotgun->projectile;
+        if (projectile == nullptr) return "the shotgun has no projectile";
+        shotgun->interval = o.fireInterval;
+        driver.button = button;
+        driver.shooting = player->GetComponent<PlayerShooting>();
+        driver.sweepDegreesPerSecond = o.aimSweepDegreesPerSecond;
+        if (!driver.shooting) return "the player has no PlayerShooting";
+    } else {
+        player = scene.CreateObject("Player");
+        player->SetTag("Player");
+        player->SetLayer(Layers::NameToLayer("Player"));
+        player->AddComponent<PlayerHealth>();
+    }
+    auto* health = player->GetComponent<PlayerHealth>();
+    if (health == nullptr) return "the player has no PlayerHealth";
     health->InitializeHealth(1e12f, 0.0f);
 
     // Spawn points on a ring round the player, on the block's streets.
@@ -120,7 +375,12 @@ std::string RunOne(const EnemyBenchOptions& o, int n, std::vector<Sample>& sampl
     dm->SetActive(true);
     SceneObject* po = scene.CreateObject("ObjectPooler");
     po->SetActive(false);
-    po->AddComponent<ObjectPooler>()->m_willGrow = false;
+    auto* pooler = po->AddComponent<ObjectPooler>();
+    // A level's pool may grow; a firing row grows it too, so that a pool
+    // sized too small shows as allocations rather than as lost shots. The
+    // pellets' pool is made at level start, large enough for the stream.
+    pooler->m_willGrow = firing;
+    if (firing) pooler->m_polledObjList.push_back(PoolObject{projectile, std::max(1, o.projectilePool)});
     po->SetActive(true);
 
     engine.RunFrame();  // pools are made, the block is laid out, the navmesh is built
@@ -136,28 +396,74 @@ std::string RunOne(const EnemyBenchOptions& o, int n, std::vector<Sample>& sampl
     scene.FindObjectsOfType<EnemyMovement>(movers);
     for (EnemyMovement* m : movers) m->m_chaseDistance = 1000.0f;
     if (static_cast<int>(movers.size()) != n) return "the pool handed out " + std::to_string(movers.size()) + " enemies";
+    if (firing) {
+        // The crowd keeps its size under fire: every hit lands, none kills.
+        std::vector<EnemyHealth*> healths;
+        scene.FindObjectsOfType<EnemyHealth>(healths);
+        for (EnemyHealth* h : healths) h->SetHealth(1e12f);
+        std::vector<Bullet*> bullets;
+        scene.FindObjectsOfType<Bullet>(bullets, true);
+        for (Bullet* b : bullets) driver.bullets.emplace_back(b);
+    }
 
-    for (int f = 0; f < o.warmupFrames; ++f) engine.RunFrame();
+    const float dt = eo.fixedRealDeltaTime;
+    for (int f = 0; f < o.warmupFrames; ++f) {
+        if (firing) driver.BeforeFrame(dt);
+        engine.RunFrame();
+    }
+    if (firing && (!driver.shooting || !driver.shooting->m_Weapon)) return "the player took no weapon into the hand";
+    const PlayerShooting* shootingBefore = driver.shooting.Get();
+    const int32_t shotsBefore = shootingBefore != nullptr ? shootingBefore->m_shotsFired : 0;
+    const int32_t hitsBefore = shootingBefore != nullptr ? shootingBefore->m_hits : 0;
+    const size_t poolBefore = firing ? pooler->PoolSizeOf(projectile) : 0;
+    std::vector<Sample>& samples = result.samples;
     samples.clear();
     samples.reserve(static_cast<size_t>(o.frames));
     const auto phasesBefore = engine.PhaseSeconds();
+    std::array<double, static_cast<size_t>(Stage::COUNT)> stagesBefore{};
+    for (size_t i = 0; i < stages.size(); ++i) stagesBefore[i] = stages[i]->TotalSeconds();
     const uint64_t before = AllocationCount();
     uint64_t outside = 0;
+    int64_t liveSum = 0;
     for (int f = 0; f < o.frames; ++f) {
+        uint64_t a0 = AllocationCount();
+        if (firing) driver.BeforeFrame(dt);
+        outside += AllocationCount() - a0;
         const auto t0 = std::chrono::steady_clock::now();
         engine.RunFrame();
         const auto t1 = std::chrono::steady_clock::now();
-        const uint64_t a0 = AllocationCount();
+        a0 = AllocationCount();
         Sample s;
         s.frameMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
         s.crowdMs = NavigationSystem::Current()->LastCrowdMs();
         samples.push_back(s);
-        outside += AllocationCount() - a0;  // nothing here allocates, but be exact
+        if (firing) {
+            const int live = driver.LiveProjectiles();
+            liveSum += live;
+            result.liveProjectilesMax = std::max(result.liveProjectilesMax, live);
+        }
+        outside += AllocationCount() - a0;  // the bench's own work is not the frame's
     }
-    allocationsPerFrame = static_cast<double>(AllocationCount() - before - outside) / std::max(1, o.frames);
-    for (size_t i = 0; i < phases.ms.size(); ++i) {
-        phases.ms[i] = (engine.PhaseSeconds()[i] - phasesBefore[i]) * 1000.0 / std::max(1, o.frames);
+    const int frames = std::max(1, o.frames);
+    result.allocationsPerFrame = static_cast<double>(AllocationCount() - before - outside) / frames;
+    for (size_t i = 0; i < result.phases.ms.size(); ++i) {
+        result.phases.ms[i] = (engine.PhaseSeconds()[i] - phasesBefore[i]) * 1000.0 / frames;
     }
+    for (size_t i = 0; i < stages.size(); ++i) {
+        result.stageMs[i] = (stages[i]->TotalSeconds() - stagesBefore[i]) * 1000.0 / frames;
+    }
+    if (firing) {
+        const double seconds = static_cast<double>(frames) * dt;
+        const PlayerShooting* shooting = driver.shooting.Get();
+        result.liveProjectilesMean = static_cast<double>(liveSum) / frames;
+        result.shotsPerSecond = shooting != nullptr ? (shooting->m_shotsFired - shotsBefore) / seconds : 0.0;
+        result.hitsPerSecond = shooting != nullptr ? (shooting->m_hits - hitsBefore) / seconds : 0.0;
+        result.projectilePoolGrowth =
+            static_cast<int64_t>(pooler->PoolSizeOf(projectile)) - static_cast<int64_t>(poolBefore);
+    }
+    movers.clear();
+    scene.FindObjectsOfType<EnemyMovement>(movers);
+    result.enemiesAtEnd = static_cast<int>(movers.size());
     return {};
 }
 
@@ -168,36 +474,58 @@ int RunEnemyBench(const EnemyBenchOptions& options, std::ostream& out, std::ostr
     nlohmann::ordered_json j;
     j["results"] = nlohmann::json::array();
     std::vector<double> logN, logMs;
-    for (int n : options.counts) {
-        if (n <= 0 || n > 2000) {
+    struct Row {
+        int n;
+        bool firing;
+    };
+    std::vector<Row> rows;
+    for (int n : options.counts) rows.push_back(Row{n, false});
+    for (int n : options.fireCounts) rows.push_back(Row{n, true});
+    for (const Row& row : rows) {
+        if (row.n <= 0 || row.n > 2000) {
             err << "blocktide: enemy counts must be between 1 and 2000\n";
             return 2;
         }
-        std::vector<Sample> samples;
-        double allocations = 0.0;
-        PhaseMeans phases;
-        const std::string e = RunOne(options, n, samples, allocations, phases);
+    }
+    for (const Row& row : rows) {
+        RowResult result;
+        const std::string e = RunOne(options, row.n, row.firing, result);
         if (!e.empty()) {
             err << "blocktide: " << e << "\n";
             return 1;
         }
         std::vector<double> frame, crowd;
-        for (const Sample& s : samples) {
+        for (const Sample& s : result.samples) {
             frame.push_back(s.frameMs);
             crowd.push_back(s.crowdMs);
         }
         nlohmann::ordered_json r;
-        r["enemies"] = n;
+        r["enemies"] = row.n;
+        r["firing"] = row.firing;
         r["frameMedianMs"] = Percentile(frame, 0.5);
         r["frameP99Ms"] = Percentile(frame, 0.99);
         r["crowdMedianMs"] = Percentile(crowd, 0.5);
-        r["allocationsPerFrame"] = allocations;
+        r["allocationsPerFrame"] = result.allocationsPerFrame;
         nlohmann::ordered_json p;
-        for (size_t i = 0; i < phases.ms.size(); ++i) p[FramePhaseName(static_cast<FramePhase>(i))] = phases.ms[i];
+        for (size_t i = 0; i < result.phases.ms.size(); ++i) {
+            p[FramePhaseName(static_cast<FramePhase>(i))] = result.phases.ms[i];
+        }
         r["phaseMeanMs"] = p;
+        nlohmann::ordered_json st;
+        for (size_t i = 0; i < result.stageMs.size(); ++i) st[STAGE_NAMES[i]] = result.stageMs[i];
+        r["systemMeanMs"] = st;
+        r["enemiesAtEnd"] = result.enemiesAtEnd;
+        if (row.firing) {
+            r["liveProjectilesMean"] = result.liveProjectilesMean;
+            r["liveProjectilesMax"] = result.liveProjectilesMax;
+            r["shotsPerSecond"] = result.shotsPerSecond;
+            r["hitsPerSecond"] = result.hitsPerSecond;
+            r["projectilePoolGrowth"] = result.projectilePoolGrowth;
+        } else {
+            logN.push_back(std::log(static_cast<double>(row.n)));
+            logMs.push_back(std::log(std::max(1e-6, Percentile(frame, 0.5))));
+        }
         j["results"].push_back(r);
-        logN.push_back(std::log(static_cast<double>(n)));
-        logMs.push_back(std::log(std::max(1e-6, Percentile(frame, 0.5))));
     }
     // Least-squares slope of log(frame ms) over log(N).
     double exponent = 0.0;

@@ -6,6 +6,7 @@
 #include "enemies/EnemyAttack.h"
 #include "enemies/StatePatternEnemy.h"
 #include "host/animation/Animator.h"
+#include "pickups/PickupComponents.h"
 
 namespace bt::test {
 namespace {
@@ -213,6 +214,7 @@ TEST_F(EnemyBehaviourTest, DropRollUsesOneHundredAndOneValues) {
 }
 
 TEST_F(EnemyBehaviourTest, EveryDeathRollsOnceAndDropsAboveTheEnemy) {
+    RegisterPickupComponents();  // the drop is the game's coin
     const Template* coin = w.T("Coin Pickup");
     w.dropManager->m_powerUpList = {PowerUp{coin, 101, 1}};
     EnemyMovement* a = Place(10.0f);

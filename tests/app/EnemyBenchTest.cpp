@@ -1,0 +1,98 @@
+// The enemy benchmark's firing row: the real player with the shotgun keeps
+// pellets in flight into a crowd that stays whole, and a pellet pool sized
+// too small at level start shows as growth (the allocations a frame must not
+// make) instead of passing unseen.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+
+#include "host/TestEngine.h"
+
+namespace bt {
+namespace {
+
+// The bench runs in the program, the only place that counts allocations.
+struct Outcome {
+    int code = -1;
+    std::string out, err;
+};
+
+// `before` goes ahead of the subcommand (the program's own options).
+Outcome RunBench(const std::string& args, const std::string& before = "") {
+    static test::TempDir dir;
+    const std::string errFile = dir.Path().string() + "/err";
+    const std::string cmd = std::string(BT_PROGRAM) + " --data-dir " + dir.Path().string() + "/d --config-dir " +
+                            dir.Path().string() + "/c " + before + " bench enemies --counts 1 --frames 40 --warmup 60 " + args +
+                            " 2>" + errFile;
+    Outcome r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (p == nullptr) return r;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    const int status = ::pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream e(errFile);
+    std::ostringstream es;
+    es << e.rdbuf();
+    r.err = es.str();
+    return r;
+}
+
+// The firing row of a run with one plain row of one enemy before it.
+nlohmann::json FiringRow(int enemies, int pelletPool) {
+    const Outcome o =
+        RunBench("--fire-counts " + std::to_string(enemies) + " --pellet-pool " + std::to_string(pelletPool));
+    EXPECT_EQ(o.code, 0) << o.err;
+    nlohmann::json j = nlohmann::json::parse(o.out, nullptr, false);
+    EXPECT_FALSE(j.is_discarded()) << o.out;
+    EXPECT_TRUE(j.contains("results") && j["results"].size() == 2) << o.out;
+    if (j.is_discarded() || !j.contains("results") || j["results"].size() != 2) return nlohmann::json::object();
+    EXPECT_EQ(j["results"][0]["firing"], false);
+    return j["results"][1];
+}
+
+TEST(EnemyBenchFiring, ThePlayerShootsIntoTheWholeCrowd) {
+    const nlohmann::json r = FiringRow(60, 300);
+    ASSERT_TRUE(r.contains("liveProjectilesMean")) << r.dump();
+    EXPECT_EQ(r["enemies"], 60);
+    EXPECT_EQ(r["firing"], true);
+    // The shotgun fires every frame (6 pellets) with its ammunition refilled.
+    EXPECT_NEAR(r["shotsPerSecond"].get<double>(), 60.0, 1.0);
+    EXPECT_GT(r["liveProjectilesMean"].get<double>(), 10.0);
+    EXPECT_GE(r["liveProjectilesMax"].get<int>(), r["liveProjectilesMean"].get<double>());
+    // Pellets reach zombies, and none of them dies: the row keeps its count.
+    EXPECT_GT(r["hitsPerSecond"].get<double>(), 0.0);
+    EXPECT_EQ(r["enemiesAtEnd"], 60);
+    EXPECT_EQ(r["projectilePoolGrowth"], 0);
+    EXPECT_GT(r["crowdMedianMs"].get<double>(), 0.0);
+    EXPECT_GE(r["frameMedianMs"].get<double>(), r["crowdMedianMs"].get<double>());
+}
+
+TEST(EnemyBenchFiring, AnUndersizedPelletPoolShowsAsGrowth) {
+    // Five pellets cannot carry a stream of six a frame: the pool grows
+    // during the measured frames, as a level's pool does.
+    const nlohmann::json r = FiringRow(30, 5);
+    ASSERT_TRUE(r.contains("projectilePoolGrowth")) << r.dump();
+    EXPECT_GT(r["projectilePoolGrowth"].get<int64_t>(), 0);
+    EXPECT_GT(r["allocationsPerFrame"].get<double>(), 0.0);
+}
+
+TEST(EnemyBenchFiring, AMissingDataFolderIsOneErrorLine) {
+    const Outcome o = RunBench("", "--data-root /nonexistent-blocktide-data");
+    EXPECT_NE(o.code, 0);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err.rfind("blocktide: ", 0), 0u) << o.err;
+    EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+}
+
+}  // namespace
+}  // namespace bt
