@@ -150,6 +150,12 @@ private:
         if (health != nullptr && health->m_isDead) return;
         s.playerAlive = true;
         s.player = Ground(player->GetTransform().Position());
+        s.muzzle = s.player;
+        if (const WeaponManager* weapons = WeaponManager::Instance.Get()) {
+            if (const Weapon* w = weapons->m_ActiveWeapon.Get(); w != nullptr && w->BarrelEnd) {
+                s.muzzle = Ground(w->BarrelEnd->GetTransform().Position());
+            }
+        }
         if (health != nullptr && health->m_startingHealth > 0.0f)
             s.playerHealth = std::clamp(health->Health() / health->m_startingHealth, 0.0f, 1.0f);
         const glm::vec2 screen(static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height()));

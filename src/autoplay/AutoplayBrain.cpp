@@ -27,6 +27,7 @@ glm::vec2 UnitOrZero(glm::vec2 v) {
 
 // How the score of a walking direction weighs its parts.
 constexpr float THREAT_RANGE = 20.0f;      // enemies farther than this are ignored
+constexpr float MUZZLE_REACH = 2.0f;       // a muzzle nearer the player than this is a gun in the hands
 constexpr float BODY_RADIUS = 0.7f;        // a strike lands about this near
 constexpr float EDGE_MARGIN = 10.0f;       // nearer the block's edge than this costs
 constexpr float EDGE_WEIGHT = 0.01f;
@@ -112,7 +113,12 @@ void AutoplayBrain::Aim(const Sight& s, float dt, AutoplayControls& out) {
         m_aimError = Radians(m_random.Range(-m_settings.aimErrorDegrees, m_settings.aimErrorDegrees));
         m_nextAimError = m_now + m_settings.aimErrorSeconds;
     }
-    const glm::vec2 to = target - s.player;
+    // From the muzzle when there is a gun in the hands, unless the target is
+    // so close that the gun is past it.
+    const bool inHand = glm::distance(s.muzzle, s.player) < MUZZLE_REACH;
+    const glm::vec2 fromMuzzle = target - s.muzzle;
+    const glm::vec2 to =
+        inHand && glm::dot(fromMuzzle, target - s.player) > 0.0f ? fromMuzzle : target - s.player;
     const float wanted = std::atan2(to.y, to.x) + m_aimError;
     const float turn = WrapAngle(wanted - m_aimAngle);
     const float maxTurn = Radians(m_settings.turnDegreesPerSecond) * dt;

@@ -36,6 +36,9 @@ struct Sight {
     float time = 0.0f;  // real seconds since the player started
     bool playerAlive = false;
     glm::vec2 player{0.0f};
+    // Where the shots leave the gun in hand (the player's position without
+    // one): a person aims the gun, not the body, at what they shoot.
+    glm::vec2 muzzle{0.0f};
     float playerHealth = 1.0f;  // fraction of full health
     std::array<SeenEnemy, MAX_ENEMIES> enemies{};
     uint32_t enemyCount = 0;

@@ -40,9 +40,11 @@ TEST_P(FiringDirection, FollowsTheAimStickOrWorldForward) {
         return;
     }
     EXPECT_NEAR(glm::distance(world.shooting->m_dir, c.dir), 0.0f, 1e-5f);
-    // Every 0.14 s, one round each.
-    EXPECT_GE(used, 6.0f);
-    EXPECT_LE(used, 8.0f);
+    // Every 0.14 s, one round each: six to eight shots in the second.
+    const float perShot = world.buttons[1]->m_Weapon->ammoUsage;
+    ASSERT_GT(perShot, 0.0f);
+    EXPECT_GE(used / perShot, 6.0f - 1e-3f);
+    EXPECT_LE(used / perShot, 8.0f + 1e-3f);
     const auto bullets = world.ActiveBullets();
     ASSERT_FALSE(bullets.empty());
     for (const Bullet* b : bullets) {
