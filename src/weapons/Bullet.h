@@ -17,12 +17,13 @@
 #include "host/Component.h"
 #include "host/Reflection.h"
 #include "host/Template.h"
+#include "weapons/ShotCounted.h"
 
 namespace bt {
 
 class PlayerShooting;
 
-class Bullet : public Component, public IAirRaidBullet, public IPoolUser {
+class Bullet : public Component, public IAirRaidBullet, public IPoolUser, public ShotCounted {
 public:
     static void Reflect(Fields<Bullet>& f);
 
@@ -42,9 +43,6 @@ public:
     // Shown where a bullet lands: on scenery, on an enemy. Configured, optional.
     const Template* m_hitEffect = nullptr;
     const Template* m_enemyHitEffect = nullptr;
-    // The player's firing that shot it, which counts its hits; none for the
-    // air raid's shots.
-    Handle<PlayerShooting> m_shooter;
 
     void Initialize(glm::vec3 _direction, glm::vec3 _target, Component* _enemy, bool _instantDeath) override;
     void SetSpeed(float _speed) override { m_speed = _speed; }

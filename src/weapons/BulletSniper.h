@@ -9,19 +9,18 @@
 #include "host/Component.h"
 #include "host/Reflection.h"
 #include "host/Template.h"
+#include "weapons/ShotCounted.h"
 
 namespace bt {
 
 class PlayerShooting;
 
-class BulletSniper : public Component, public IPoolUser {
+class BulletSniper : public Component, public IPoolUser, public ShotCounted {
 public:
     static void Reflect(Fields<BulletSniper>& f) { f.Field("m_hitEffect", &BulletSniper::m_hitEffect).Optional(); }
 
     // Shown where the round stops. Configured, optional.
     const Template* m_hitEffect = nullptr;
-    // The player's firing that shot it, which counts its hits.
-    Handle<PlayerShooting> m_shooter;
 
     void PooledTemplates(std::vector<PoolObject>& out) const override {
         if (m_hitEffect != nullptr) out.push_back(PoolObject{m_hitEffect, 1});

@@ -1,4 +1,5 @@
 #include "weapons/PlayerShooting.h"
+#include "weapons/ShotCounted.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -244,9 +245,7 @@ SceneObject* PlayerShooting::InstantiateProjectile(const Template* projectile, g
 }
 
 void PlayerShooting::MarkAsShooter(SceneObject& projectile) {
-    if (auto* b = projectile.GetComponent<Bullet>()) b->m_shooter = this;
-    if (auto* s = projectile.GetComponent<BulletSniper>()) s->m_shooter = this;
-    if (auto* r = projectile.GetComponent<RocketDamage>()) r->m_shooter = this;
+    if (auto* counted = projectile.GetComponent<ShotCounted>()) counted->m_shooter = this;
 }
 
 void PlayerShooting::ShootSniperAndRPG() {

@@ -9,12 +9,13 @@
 #include "host/Component.h"
 #include "host/Reflection.h"
 #include "host/Template.h"
+#include "weapons/ShotCounted.h"
 
 namespace bt {
 
 class PlayerShooting;
 
-class RocketDamage : public Component, public IBlastSource {
+class RocketDamage : public Component, public IBlastSource, public ShotCounted {
 public:
     static void Reflect(Fields<RocketDamage>& f);
 
@@ -25,9 +26,6 @@ public:
     const Template* RubbleExplosion = nullptr;
     const Template* explosionToPlay = nullptr;
     uint32_t shootableMask = 0;
-    // The player's firing that launched it, which counts a hit when it
-    // explodes on an enemy.
-    Handle<PlayerShooting> m_shooter;
 
     float ExplosionRadius() const override { return explosionRadius; }
     void PlayEffect(const Template* effect);
