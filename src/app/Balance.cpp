@@ -317,11 +317,13 @@ int RunBalance(const BalanceOptions& o, std::ostream& out, std::ostream& err) {
     const uint64_t jobs = std::max<uint64_t>(
         1, o.jobs != 0 ? o.jobs : static_cast<uint64_t>(std::thread::hardware_concurrency()));
     std::vector<Job> running;
-    bool anyFailed = false;
+    // Failures are reported once every run has ended, level by level and
+    // seed by seed, so the report does not depend on which child ends first.
+    std::vector<std::vector<std::string>> failures(levels.size(),
+                                                   std::vector<std::string>(static_cast<size_t>(o.seeds)));
     auto fail = [&](const Job& job, const std::string& why) {
-        anyFailed = true;
-        err << "blocktide: balance: " << levels[job.level] << " seed " << job.seed << " failed: " << why
-            << "\n";
+        failures[job.level][job.seedIndex] =
+            "blocktide: balance: " + levels[job.level] + " seed " + std::to_string(job.seed) + " failed: " + why;
     };
     while (!pending.empty() || !running.empty()) {
         while (!pending.empty() && running.size() < jobs) {
@@ -368,6 +370,14 @@ int RunBalance(const BalanceOptions& o, std::ostream& out, std::ostream& err) {
     }
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
+    bool anyFailed = false;
+    for (const auto& level : failures) {
+        for (const std::string& line : level) {
+            if (line.empty()) continue;
+            anyFailed = true;
+            err << line << "\n";
+        }
+    }
 
     std::vector<BalanceRow> rows;
     for (size_t l = 0; l < levels.size(); ++l) {

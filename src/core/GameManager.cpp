@@ -85,7 +85,7 @@ void GameManager::CheckIfLevelAlreadyDone() {
             best = w->scores[static_cast<size_t>(gc->activeLevel - 1)];
         }
     }
-    Log::Info("best score of this level: " + std::to_string(best));
+    Log::Debug("best score of this level: " + std::to_string(best));
     m_HasWon = best > 0;
     if (IWaveDirector* w = Waves()) w->SwitchMaxWaveText(m_HasWon);
 }

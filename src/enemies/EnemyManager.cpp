@@ -272,7 +272,7 @@ void EnemyManager::SpawnSpecial() {
     Transform* point = &m_spawnPointsList[static_cast<size_t>(pick)]->GetTransform();
     const int32_t k = rng.Range(0, static_cast<int32_t>(EnemiesSpecial.size()));
     const Template* kind = EnemiesSpecial[static_cast<size_t>(k)].m_EnemyPolledObj.Object;
-    Log::Info((kind != nullptr ? kind->Name() : std::string("?")) + std::to_string(k));
+    Log::Debug((kind != nullptr ? kind->Name() : std::string("?")) + std::to_string(k));
     Spawn(point, kind, m_playerTransform.Get(), false);
     m_spawnSpecialTimer = 0.0f;
 }
@@ -372,7 +372,7 @@ void EnemyManager::OnEvent(EVENT_TYPE Event_Type, Component* Sender, const Event
         case EVENT_TYPE::CONTINUE_GAME: {
             const bool* byDeath = std::get_if<bool>(&Param);
             const bool dead = byDeath != nullptr && *byDeath;
-            Log::Info(dead ? "True" : "False");
+            Log::Debug(dead ? "True" : "False");
             m_performSpawn = true;
             if (!dead) m_timeToGameOverLeft = m_timeToGameOver;
             break;

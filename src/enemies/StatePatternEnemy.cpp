@@ -117,7 +117,7 @@ void PatrolState::HandleTrigger(SceneObject& other) {
     if (other.Tag() == Tags::PLAYER) ToAlertState();
 }
 
-void PatrolState::ToPatrolState() { Log::Info("Cant transition to same state"); }
+void PatrolState::ToPatrolState() { Log::Debug("Cant transition to same state"); }
 void PatrolState::ToAlertState() { enemy.currentState = enemy.alertState.get(); }
 void PatrolState::ToChaseState() { enemy.currentState = enemy.chaseState.get(); }
 
@@ -146,7 +146,7 @@ void AlertState::ToPatrolState() {
     enemy.currentState = enemy.patrolState.get();
     searchTimer = 0.0f;
 }
-void AlertState::ToAlertState() { Log::Info("Cant transition to same state"); }
+void AlertState::ToAlertState() { Log::Debug("Cant transition to same state"); }
 void AlertState::ToChaseState() {
     if (enemy.animator != nullptr) enemy.animator->SetBool("Idle_b", false);
     enemy.currentState = enemy.chaseState.get();

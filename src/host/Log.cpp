@@ -1,6 +1,8 @@
 #include "host/Log.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,7 @@ struct LogState {
     std::vector<std::pair<int, Log::Sink>> sinks;
     int nextId = 1;
     bool console = true;
+    bool debugConsole = false;
     std::shared_ptr<spdlog::logger> logger;
 };
 
@@ -22,6 +25,8 @@ LogState& State() {
     if (!s.logger) {
         s.logger = spdlog::stderr_color_mt("blocktide");
         s.logger->set_pattern("[%l] %v");
+        const char* env = std::getenv("BT_DEBUG_LOG");
+        s.debugConsole = env != nullptr && std::string_view(env) == "1";
     }
     return s;
 }
@@ -32,6 +37,9 @@ void Log::Write(LogLevel level, std::string_view line) {
     LogState& s = State();
     if (s.console) {
         switch (level) {
+            case LogLevel::DEBUG:
+                if (s.debugConsole) s.logger->info("{}", line);
+                break;
             case LogLevel::INFO: s.logger->info("{}", line); break;
             case LogLevel::WARNING: s.logger->warn("{}", line); break;
             case LogLevel::ERROR: s.logger->error("{}", line); break;
@@ -53,6 +61,7 @@ void Log::RemoveSink(int id) {
 }
 
 void Log::SetConsole(bool on) { State().console = on; }
+void Log::SetDebugConsole(bool on) { State().debugConsole = on; }
 
 LogCapture::LogCapture() {
     m_id = Log::AddSink([this](LogLevel, std::string_view line) { m_lines.emplace_back(line); });
