@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "app/TempFolder.h"
 #include "core/GameManager.h"
 #include "host/JsonFile.h"
 #include "host/Template.h"
@@ -233,19 +234,6 @@ std::string Spawn(const BalanceOptions& o, const std::string& level, Job& job) {
     return {};
 }
 
-// Makes a folder of its own under the system's temporary folder.
-Path MakeTempRoot(std::string& error) {
-    std::error_code ec;
-    Path base = std::filesystem::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    std::string pattern = (base / "blocktide-balance-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        error = "cannot make a temporary folder in " + base.string() + ": " + std::strerror(errno);
-        return {};
-    }
-    return Path(pattern);
-}
-
 }  // namespace
 
 int RunBalance(const BalanceOptions& o, std::ostream& out, std::ostream& err) {
@@ -292,10 +280,9 @@ int RunBalance(const BalanceOptions& o, std::ostream& out, std::ostream& err) {
         loadouts.assign(levels.size(), l);
     }
 
-    std::string tempError;
-    const Path root = MakeTempRoot(tempError);
-    if (root.empty()) {
-        err << "blocktide: " << tempError << "\n";
+    const TempFolder temp("blocktide-balance");
+    if (!temp.Ok()) {
+        err << "blocktide: " << temp.Error() << "\n";
         return 1;
     }
     std::vector<Job> pending;
@@ -306,7 +293,7 @@ int RunBalance(const BalanceOptions& o, std::ostream& out, std::ostream& err) {
             job.seedIndex = static_cast<size_t>(s - 1);
             job.seed = s;
             job.loadout = loadouts[l].Text();
-            job.dir = root / std::to_string(pending.size());
+            job.dir = temp.Get() / std::to_string(pending.size());
             pending.push_back(std::move(job));
         }
     }
@@ -368,8 +355,6 @@ int RunBalance(const BalanceOptions& o, std::ostream& out, std::ostream& err) {
         }
         summaries[job.level][job.seedIndex] = std::move(summary);
     }
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
     bool anyFailed = false;
     for (const auto& level : failures) {
         for (const std::string& line : level) {

@@ -8,11 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <new>
-#include <set>
-#include <span>
 #include <string>
 
 #include <glm/trigonometric.hpp>
@@ -27,7 +24,6 @@
 #include "enemies/EnemyComponents.h"
 #include "enemies/EnemyManager.h"
 #include "enemies/EnemyMovement.h"
-#include "host/FileSystem.h"
 #include "host/HostComponents.h"
 #include "host/JsonFile.h"
 #include "host/Layers.h"
@@ -48,6 +44,7 @@
 #include "weapons/WeaponSelectButton.h"
 
 #include "app/AllocationCounter.h"
+#include "app/TempFolder.h"
 
 namespace bt {
 
@@ -134,83 +131,6 @@ double Percentile(std::vector<double> v, double q) {
 
 void RegisterEverything() { RegisterAllComponents(); }
 
-// The progress store of a firing row keeps its save file in memory, under
-// its own folder: a benchmark never reads or writes the player's real
-// progress. Every other path (the game's data) is the real disk's.
-class BenchDisk final : public FileSystem {
-public:
-    explicit BenchDisk(Path folder) : m_folder(std::move(folder)) {}
-    const Path& Folder() const { return m_folder; }
-
-    bool Exists(const Path& p) override {
-        if (!Mine(p)) return m_disk.Exists(p);
-        return m_files.count(p.string()) > 0 || m_dirs.count(p.string()) > 0;
-    }
-    bool ReadAll(const Path& p, size_t maxBytes, std::vector<uint8_t>& out, std::string& err) override {
-        if (!Mine(p)) return m_disk.ReadAll(p, maxBytes, out, err);
-        auto it = m_files.find(p.string());
-        if (it == m_files.end()) return (err = p.string() + ": no such file", false);
-        if (it->second.size() > maxBytes) return (err = p.string() + ": too large", false);
-        out = it->second;
-        return true;
-    }
-    bool WriteDurable(const Path& p, std::span<const uint8_t> bytes, std::string& err) override {
-        if (!Mine(p)) return Refuse(p, err);
-        m_files[p.string()].assign(bytes.begin(), bytes.end());
-        return true;
-    }
-    bool Rename(const Path& from, const Path& to, std::string& err) override {
-        if (!Mine(from)) return Refuse(from, err);
-        if (!Mine(to)) return Refuse(to, err);
-        auto it = m_files.find(from.string());
-        if (it == m_files.end()) return (err = from.string() + ": no such file", false);
-        std::vector<uint8_t> bytes = std::move(it->second);
-        m_files.erase(it);
-        m_files[to.string()] = std::move(bytes);
-        return true;
-    }
-    bool Copy(const Path& from, const Path& to, std::string& err) override {
-        if (!Mine(to)) return Refuse(to, err);
-        if (!Mine(from)) {
-            std::vector<uint8_t> bytes;
-            if (!m_disk.ReadAll(from, SIZE_MAX, bytes, err)) return false;
-            m_files[to.string()] = std::move(bytes);
-            return true;
-        }
-        auto it = m_files.find(from.string());
-        if (it == m_files.end()) return (err = from.string() + ": no such file", false);
-        m_files[to.string()] = it->second;
-        return true;
-    }
-    bool Remove(const Path& p, std::string& err) override {
-        if (!Mine(p)) return Refuse(p, err);
-        m_files.erase(p.string());
-        return true;
-    }
-    bool SyncDirectory(const Path& dir, std::string& err) override { return Mine(dir) || Refuse(dir, err); }
-    bool CreateDirectories(const Path& dir, std::string& err) override {
-        if (!Mine(dir)) return Refuse(dir, err);
-        for (Path d = dir; Mine(d); d = d.parent_path()) m_dirs.insert(d.string());
-        return true;
-    }
-
-private:
-    bool Mine(const Path& p) const {
-        const std::string s = p.lexically_normal().string();
-        const std::string f = m_folder.string();
-        return s == f || (s.size() > f.size() && s.compare(0, f.size(), f) == 0 && s[f.size()] == '/');
-    }
-    static bool Refuse(const Path& p, std::string& err) {
-        err = p.string() + ": the benchmark writes nothing to the disk";
-        return false;
-    }
-
-    Path m_folder;
-    FileSystem& m_disk = FileSystem::Disk();
-    std::map<std::string, std::vector<uint8_t>> m_files;
-    std::set<std::string> m_dirs;
-};
-
 // The base level's objects that make the player of a firing row: the sound
 // library, the "Player" template with the HUD its health shows on, the
 // on-screen controls (sticks, fire control, weapon buttons) and the weapon
@@ -271,12 +191,15 @@ struct FiringDriver {
 // One row with n enemies, the player firing or not; "" or the reason it
 // could not be set up.
 std::string RunOne(const EnemyBenchOptions& o, int n, bool firing, RowResult& result) {
-    BenchDisk disk("/blocktide-bench");  // outlives the engine, whose progress store saves to it
+    // The progress store of a firing row saves into a folder of the run's
+    // own, never into the player's real progress; it outlives the engine.
+    const TempFolder saves("blocktide-bench");
+    if (!saves.Ok()) return saves.Error();
     EngineOptions eo;
     eo.headless = true;
     eo.seed = o.seed;
     eo.assetDir = o.assetDir;
-    eo.dataDir = disk.Folder();
+    eo.dataDir = saves.Get();
     eo.profile = true;
     Engine engine(eo);
     WorldSystems world;
@@ -286,7 +209,6 @@ std::string RunOne(const EnemyBenchOptions& o, int n, bool firing, RowResult& re
     if (!err.empty()) return err;
     err = engine.Templates().LoadDirectory(o.assetDir / "templates");
     if (!err.empty()) return err;
-    engine.SetFileSystem(&disk);
     std::array<std::unique_ptr<TimedSystem>, static_cast<size_t>(Stage::COUNT)> stages;
     stages[static_cast<size_t>(Stage::PHYSICS)] = std::make_unique<TimedSystem>(engine, world.physics.get(), SystemSlot::PHYSICS);
     stages[static_cast<size_t>(Stage::ANIMATION)] =

@@ -5,52 +5,29 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
-#include <sys/wait.h>
 
-#include "host/TestEngine.h"
+#include "app/ProgramRun.h"
 
 namespace bt {
 namespace {
 
-// The bench runs in the program, the only place that counts allocations.
-struct Outcome {
-    int code = -1;
-    std::string out, err;
-};
-
-// `before` goes ahead of the subcommand (the program's own options).
-Outcome RunBench(const std::string& args, const std::string& before = "") {
-    static test::TempDir dir;
-    const std::string errFile = dir.Path().string() + "/err";
-    const std::string cmd = std::string(BT_PROGRAM) + " --data-dir " + dir.Path().string() + "/d --config-dir " +
-                            dir.Path().string() + "/c " + before + " bench enemies --counts 1 --frames 40 --warmup 60 " + args +
-                            " 2>" + errFile;
-    Outcome r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (p == nullptr) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream e(errFile);
-    std::ostringstream es;
-    es << e.rdbuf();
-    r.err = es.str();
-    return r;
+// The bench runs in the program, the only place that counts allocations:
+// one plain row of one enemy, short, and `args`; `before` goes ahead of the
+// subcommand (the program's own options).
+test::ProgramOutcome RunBench(std::vector<std::string> args, std::vector<std::string> before = {}) {
+    for (const char* a : {"bench", "enemies", "--counts", "1", "--frames", "40", "--warmup", "60"}) before.push_back(a);
+    before.insert(before.end(), args.begin(), args.end());
+    return test::RunProgram(before);
 }
 
 // The firing row of a run with one plain row of one enemy before it.
 nlohmann::json FiringRow(int enemies, int pelletPool) {
-    const Outcome o =
-        RunBench("--fire-counts " + std::to_string(enemies) + " --pellet-pool " + std::to_string(pelletPool));
+    const test::ProgramOutcome o =
+        RunBench({"--fire-counts", std::to_string(enemies), "--pellet-pool", std::to_string(pelletPool)});
     EXPECT_EQ(o.code, 0) << o.err;
     nlohmann::json j = nlohmann::json::parse(o.out, nullptr, false);
     EXPECT_FALSE(j.is_discarded()) << o.out;
@@ -87,7 +64,7 @@ TEST(EnemyBenchFiring, AnUndersizedPelletPoolShowsAsGrowth) {
 }
 
 TEST(EnemyBenchFiring, AMissingDataFolderIsOneErrorLine) {
-    const Outcome o = RunBench("", "--data-root /nonexistent-blocktide-data");
+    const test::ProgramOutcome o = RunBench({}, {"--data-root", "/nonexistent-blocktide-data"});
     EXPECT_NE(o.code, 0);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err.rfind("blocktide: ", 0), 0u) << o.err;

@@ -2,64 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "app/ProgramRun.h"
 #include "host/TestEngine.h"
-
-extern char** environ;
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out, err;
-};
-
-std::string ReadAll(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Runs the program with these arguments (no shell) and its own save and
-// config folders; stdout and stderr apart.
-Outcome RunProgram(std::vector<std::string> args) {
-    static bt::test::TempDir dir;
-    static int count = 0;
-    const std::filesystem::path base = dir.Path() / std::to_string(++count);
-    std::filesystem::create_directories(base);
-    args.insert(args.begin(),
-                {BT_PROGRAM, "--data-dir", (base / "d").string(), "--config-dir", (base / "c").string()});
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string outFile = (base / "out").string(), errFile = (base / "err").string();
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    Outcome r;
-    const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return r;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadAll(outFile);
-    r.err = ReadAll(errFile);
-    return r;
-}
+using Outcome = bt::test::ProgramOutcome;
+using bt::test::RunProgram;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -4,16 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <memory>
 #include <string>
-
-#include <sys/wait.h>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "app/GameSetup.h"
+#include "app/ProgramRun.h"
 #include "app/Loadout.h"
 #include "autoplay/Autoplay.h"
 #include "autoplay/AutoplayView.h"
@@ -35,6 +33,7 @@ struct LevelRun {
 
     LevelRun(uint64_t seed, bool autoplay) {
         EngineOptions o;
+        o.headless = true;
         o.dataDir = dir.Path() / "data";
         o.configDir = dir.Path() / "config";
         o.assetDir = Path(BT_SOURCE_DIR) / "data";
@@ -58,22 +57,15 @@ struct LevelRun {
 // The program's headless run of "Downtown 1" for one minute, each in a
 // process of its own with fresh save and config folders; its summary line.
 nlohmann::json RunProgram(uint64_t seed, bool autoplay, std::string& text) {
-    test::TempDir dir;
-    const std::string cmd = std::string(BT_PROGRAM) + " --data-dir " + dir.Path().string() + "/d --config-dir " +
-                            dir.Path().string() + "/c --headless" + (autoplay ? " --autoplay" : "") +
-                            " --scene \"Downtown 1\" --frames 3600 --summary --seed " + std::to_string(seed) +
-                            " 2>/dev/null";
+    std::vector<std::string> args = {"--headless", "--scene", "Downtown 1", "--frames", "3600", "--summary",
+                                     "--seed", std::to_string(seed)};
+    if (autoplay) args.push_back("--autoplay");
+    const test::ProgramOutcome r = test::RunProgram(args);
     text.clear();
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (p == nullptr) return nlohmann::json();
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) text.append(buf.data(), n);
-    const int status = ::pclose(p);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return nlohmann::json();
+    if (r.code != 0) return nlohmann::json();
     // The summary is the last line.
-    const size_t from = text.rfind('{');
-    text = from == std::string::npos ? std::string() : text.substr(from);
+    const size_t from = r.out.rfind('{');
+    text = from == std::string::npos ? std::string() : r.out.substr(from);
     return nlohmann::json::parse(text, nullptr, false);
 }
 
@@ -117,6 +109,26 @@ TEST(AutoplayLevelTest, SeesWhatTheLevelsCameraShows) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(OnScreen(*cam, at + c.offset, screen), c.seen) << c.offset.x << " " << c.offset.y << " " << c.offset.z;
+}
+
+// Two games of one seed played one after another in one process play the
+// same: nothing of a game (statics, pools, slots, streams) outlives its
+// engine and steers the next one. Standing still and with the built-in player.
+TEST(AutoplayLevelTest, TwoGamesOfOneSeedInOneProcessPlayTheSame) {
+    auto play = [](bool autoplay, uint64_t frames) {
+        LevelRun run(4, autoplay);
+        EXPECT_EQ(run.error, "");
+        if (!run.error.empty()) return nlohmann::json();
+        run.Play(frames);
+        return MakeSummary(*run.engine, frames);
+    };
+    const nlohmann::json still = play(false, 1200);
+    EXPECT_EQ(play(false, 1200).dump(), still.dump());
+    const nlohmann::json played = play(true, 2400);
+    EXPECT_EQ(play(true, 2400).dump(), played.dump());
+    // The built-in player makes a difference, so the second pair says something.
+    EXPECT_EQ(still.value("kills", -1), 0);
+    EXPECT_GT(played.value("kills", -1), 0);
 }
 
 }  // namespace

@@ -93,6 +93,19 @@ public:
     bt::Scene& Scene() { return engine->GetScene(); }
     Engine& E() { return *engine; }
 
+    // Static scenery on a layer: a box centred at `at`.
+    SceneObject* AddBox(glm::vec3 at, glm::vec3 size, const char* layer) {
+        SceneObject* o = Scene().CreateObject("Box");
+        o->SetLayer(Layers::NameToLayer(layer));
+        o->SetActive(false);
+        auto* c = o->AddComponent<Collider>();
+        c->size = size;
+        c->isStatic = true;
+        o->GetTransform().SetPosition(at);
+        o->SetActive(true);
+        return o;
+    }
+
     // Ground, navmesh baker and a player at the origin.
     SceneObject* AddGroundAndPlayer(float halfSize = 40.0f) {
         SceneObject* ground = Scene().CreateObject("Ground");

@@ -126,17 +126,7 @@ public:
 
     void Post(EVENT_TYPE e, const EventParam& p = {}) { w.bus->PostNotification(e, health, p); }
 
-    SceneObject* AddBox(glm::vec3 at, glm::vec3 size, const char* layer) {
-        SceneObject* o = Scene().CreateObject("Box");
-        o->SetLayer(Layers::NameToLayer(layer));
-        o->SetActive(false);
-        auto* c = o->AddComponent<Collider>();
-        c->size = size;
-        c->isStatic = true;
-        o->GetTransform().SetPosition(at);
-        o->SetActive(true);
-        return o;
-    }
+    SceneObject* AddBox(glm::vec3 at, glm::vec3 size, const char* layer) { return w.AddBox(at, size, layer); }
 
     Transform& Part(std::string_view path) { return *player->GetTransform().Find(path); }
     glm::vec3 Position() const { return player->GetTransform().Position(); }

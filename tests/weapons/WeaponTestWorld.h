@@ -91,18 +91,7 @@ public:
     }
     void HoldFire(bool held) { fire->_fire = held; }
 
-    // Static scenery on a layer: a box centred at `at`.
-    SceneObject* AddBox(glm::vec3 at, glm::vec3 size, const char* layer) {
-        SceneObject* o = Scene().CreateObject("Box");
-        o->SetLayer(Layers::NameToLayer(layer));
-        o->SetActive(false);
-        auto* c = o->AddComponent<Collider>();
-        c->size = size;
-        c->isStatic = true;
-        o->GetTransform().SetPosition(at);
-        o->SetActive(true);
-        return o;
-    }
+    SceneObject* AddBox(glm::vec3 at, glm::vec3 size, const char* layer) { return w.AddBox(at, size, layer); }
     // An enemy that stands still: a capsule on the enemy layer with health.
     EnemyHealth* AddEnemy(glm::vec3 at, int32_t health = 1000) {
         if (enemyTemplate == nullptr) {
