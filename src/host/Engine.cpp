@@ -42,6 +42,8 @@ Engine::Engine(EngineOptions options, std::unique_ptr<AudioDevice> audio)
     if (!audio) audio = std::make_unique<SilentAudioDevice>();
     m_audio = std::make_unique<AudioSystem>(std::move(audio));
     m_scene = std::make_unique<Scene>(this);
+    m_analytics = std::make_unique<AnalyticsService>(AnalyticsOptions{.folder = m_options.dataDir});
+    AnalyticsService::SetCurrent(m_analytics.get());
     if (!m_options.configDir.empty()) m_prefs.Open(m_options.configDir / "preferences.json", m_files);
     m_queue.reserve(16);
     m_running.reserve(16);
@@ -52,6 +54,9 @@ Engine::~Engine() {
     m_scene->DestroyAll();
     m_routines.Clear();
     m_scene.reset();
+    // Everything accepted is written before the writer ends.
+    AnalyticsService::SetCurrent(nullptr);
+    m_analytics.reset();
     g_current = nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/AnalyticsService.h"
 #include "host/FileSystem.h"
 #include "host/GameTime.h"
 #include "host/Preferences.h"
@@ -117,6 +118,9 @@ public:
     void SetFileSystem(FileSystem* fs) { m_files = fs; }
     // The persistent data folder (created on first use).
     const Path& PersistentDataPath() const { return m_options.dataDir; }
+    // Custom events, appended to "analytics.jsonl" in the data folder by a
+    // writer thread; also AnalyticsService::Current() while this engine runs.
+    AnalyticsService& Analytics() { return *m_analytics; }
 
     // Adds a system at its slot of the frame (see SystemSlot); systems of one
     // slot keep the order they were added in.
@@ -169,6 +173,7 @@ private:
     std::unique_ptr<AudioSystem> m_audio;
     FileSystem* m_files = &FileSystem::Disk();
     std::unique_ptr<Scene> m_scene;
+    std::unique_ptr<AnalyticsService> m_analytics;
     struct SlottedSystem {
         EngineSystem* system;
         SystemSlot slot;
