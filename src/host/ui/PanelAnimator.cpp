@@ -67,8 +67,10 @@ void PanelAnimator::SetTrigger(const std::string& name) {
     m_playingOut = true;
 }
 
+// A play-out fired before the panel moved at all (switched on and played out
+// in one frame) still finishes, so onClosed is never lost.
 bool PanelAnimator::IsPlaying() const {
-    return m_open ? m_t < 1.0f : m_t > 0.0f;
+    return m_open ? m_t < 1.0f : (m_t > 0.0f || m_playingOut);
 }
 
 void PanelAnimator::Advance(float realSeconds) {
