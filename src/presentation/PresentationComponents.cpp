@@ -6,9 +6,15 @@
 #include "presentation/DisactivateOnContact.h"
 #include "presentation/EffectController.h"
 #include "presentation/EffectManager.h"
+#include "presentation/FadeManager.h"
+#include "presentation/FadeObjectOptions.h"
+#include "presentation/FadeObstructionsManager.h"
+#include "presentation/FadeToMe.h"
+#include "presentation/FadeToMe1.h"
 #include "presentation/FixRotation.h"
 #include "presentation/PingPongMotion.h"
 #include "presentation/OverrideParentRotation.h"
+#include "presentation/NotifyFadeSystem.h"
 #include "presentation/ParticleRewind.h"
 #include "presentation/PingPongSimple.h"
 #include "presentation/RenderEffect.h"
@@ -39,6 +45,12 @@ void RegisterPresentationComponents() {
     r.Register<OverrideParentRotation>("OverrideParentRotation");
     r.Register<RenderEffect>("RenderEffect");
     r.Register<CallOnCreate>("CallOnCreate");
+    r.Register<FadeManager>("FadeManager");
+    r.Register<FadeObstructionsManager>("FadeObstructionsManager");
+    r.Register<FadeObjectOptions>("FadeObjectOptions");
+    r.Register<NotifyFadeSystem>("NotifyFadeSystem");
+    r.Register<FadeToMe>("FadeToMe");
+    r.Register<FadeToMe1>("FadeToMe1");
 }
 
 }  // namespace bt

@@ -1,0 +1,9 @@
+#include "presentation/FadeManager.h"
+
+namespace bt {
+
+void FadeManager::Reflect(Fields<FadeManager>& f) {
+    ReflectFader(f);
+}
+
+}  // namespace bt
