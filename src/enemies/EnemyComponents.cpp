@@ -8,6 +8,7 @@
 #include "enemies/EnemyManager.h"
 #include "enemies/EnemyMovement.h"
 #include "enemies/EnemyScore.h"
+#include "enemies/HitFlash.h"
 #include "enemies/PowerUpManagerEnemy.h"
 #include "enemies/StatePatternEnemy.h"
 #include "host/Engine.h"
@@ -26,6 +27,7 @@ void RegisterEnemyComponents() {
     r.Register<EnemyScore>("EnemyScore");
     r.Register<PowerUpManagerEnemy>("PowerUpManagerEnemy");
     r.Register<StatePatternEnemy>("StatePatternEnemy");
+    r.Register<HitFlash>("HitFlash");
 }
 
 void WriteEnemySummary(Engine& engine, nlohmann::json& summary) {

@@ -6,6 +6,7 @@
 #include "enemies/EnemyLinks.h"
 #include "enemies/EnemyManager.h"
 #include "enemies/EnemyMovement.h"
+#include "enemies/HitFlash.h"
 #include "host/Engine.h"
 #include "host/Log.h"
 #include "host/Published.h"
@@ -47,6 +48,7 @@ void EnemyHealth::OnCreate() {
     m_animator = GetComponent<Animator>();
     m_enemyMovement = GetComponent<EnemyMovement>();
     m_audio = GetComponent<AudioSource>();
+    m_hitFlash = GetComponent<HitFlash>();
     m_enemyManager = EnemyManager::Instance.Get();
 }
 
@@ -70,6 +72,12 @@ void EnemyHealth::SetHealth(float value) {
 void EnemyHealth::TakeDamage(float damage, SceneObject* /*damager*/) {
     m_health -= damage;
     if (m_health <= 0.0f && !m_IsDead) OnDead();
+    if (damage > 0.0f) ShowHit();
+}
+
+void EnemyHealth::ShowHit() {
+    if (m_IsDead) return;
+    if (HitFlash* flash = m_hitFlash.Get()) flash->Flash();
 }
 
 void EnemyHealth::OnDamage() {
@@ -79,6 +87,7 @@ void EnemyHealth::OnDamage() {
         if (!m_IsDead) OnDead();
         return;
     }
+    ShowHit();
     if (m_IsDead || m_isPlayingSplatt) return;
     m_isPlayingSplatt = true;
     // The splatter only shows the hit: its turn and how soon the next one may
@@ -111,6 +120,7 @@ void EnemyHealth::OnExplosion(glm::vec3 _position, const IBlastSource* _rocketDa
     if (damage < m_health && m_animator != nullptr) m_animator->SetTrigger("TakeDamage_t");
     m_health -= damage;
     if (m_health <= 0.0f && !m_IsDead) OnDead();
+    ShowHit();
 }
 
 void EnemyHealth::OnParticleHit(SceneObject& /*other*/) {

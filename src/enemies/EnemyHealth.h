@@ -26,6 +26,7 @@ class Animator;
 class AudioSource;
 class EnemyManager;
 class EnemyMovement;
+class HitFlash;
 class IBlastSource;
 class IPlayerShooting;
 
@@ -84,6 +85,10 @@ protected:
 
 private:
     IPlayerShooting* Shooting() const;
+    // Flashes the body of an enemy that survived a hit (when it has a HitFlash).
+    void ShowHit();
+
+    Handle<HitFlash> m_hitFlash;  // own, cosmetic
 };
 
 }  // namespace bt

@@ -23,7 +23,7 @@
 
 namespace bt::render {
 
-static_assert(sizeof(InstanceData) == 80, "instance layout the vertex shader reads");
+static_assert(sizeof(InstanceData) == 96, "instance layout the vertex shader reads");
 
 namespace {
 
@@ -31,6 +31,7 @@ std::atomic<uint64_t> g_nextStamp{1};
 
 constexpr GLuint ATTR_MODEL = 3;
 constexpr GLuint ATTR_TINT = 7;
+constexpr GLuint ATTR_GLOW = 8;
 
 struct MeshVertex {
     float position[3];
@@ -254,7 +255,7 @@ int32_t GlRenderer::Upload(const mesh::Mesh& m) {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
                  GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, m_instanceVbo);
-    for (GLuint c = 0; c < 5; ++c) {
+    for (GLuint c = 0; c < 6; ++c) {  // model columns, tint, glow
         glEnableVertexAttribArray(ATTR_MODEL + c);
         glVertexAttribDivisor(ATTR_MODEL + c, 1);
     }
@@ -317,6 +318,8 @@ void GlRenderer::BindInstances(uint32_t first) {
     }
     glVertexAttribPointer(ATTR_TINT, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
                           reinterpret_cast<void*>(base + offsetof(InstanceData, color)));
+    glVertexAttribPointer(ATTR_GLOW, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                          reinterpret_cast<void*>(base + offsetof(InstanceData, glow)));
 }
 
 void GlRenderer::DrawMesh(const GpuMesh& m, uint32_t first, uint32_t count, bool shadowPass) {
@@ -384,6 +387,7 @@ void GlRenderer::DrawScene(Camera& camera) {
         it.mesh = static_cast<uint32_t>(id);
         it.model = r->GetTransform().LocalToWorld();
         it.color = r->Color();
+        it.glow = r->Glow();
         if (it.color.a <= 0.0f) continue;
         const glm::vec3 centre = glm::vec3(it.model * glm::vec4(g.center, 1.0f));
         const float scale = std::max({glm::length(glm::vec3(it.model[0])), glm::length(glm::vec3(it.model[1])),

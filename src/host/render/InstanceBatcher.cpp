@@ -70,10 +70,10 @@ void InstanceBatcher::Build() {
         }
         if (group >= 0) {
             uint32_t& slot = m_cursor[it.mesh * 3 + static_cast<uint32_t>(group)];
-            m_instances[slot++] = InstanceData{it.model, it.color};
+            m_instances[slot++] = InstanceData{it.model, it.color, it.glow};
         }
         if (it.inMain && !opaque) {
-            m_instances[tail] = InstanceData{it.model, it.color};
+            m_instances[tail] = InstanceData{it.model, it.color, it.glow};
             m_transparent.push_back(TransparentDraw{it.mesh, tail, it.viewDepth});
             ++tail;
         }

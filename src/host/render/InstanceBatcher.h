@@ -25,12 +25,14 @@ constexpr float OPAQUE_ALPHA = 0.999f;
 struct InstanceData {
     glm::mat4 model{1.0f};
     glm::vec4 color{1.0f};
+    glm::vec4 glow{0.0f};
 };
 
 struct DrawItem {
     uint32_t mesh = 0;          // dense mesh id, < the count given to Begin
     glm::mat4 model{1.0f};
     glm::vec4 color{1.0f};
+    glm::vec4 glow{0.0f};       // mixed over the lit colour by its alpha
     bool inMain = true;         // visible to the camera
     bool inShadow = false;      // casts a shadow inside the shadow volume
     float viewDepth = 0.0f;     // distance from the camera, for sorting

@@ -1,7 +1,9 @@
 #pragma once
 // Draws a mesh of the mesh library (by recipe name) at its object's world
 // placement, tinted by a colour whose alpha fades the object (obstruction
-// fading lowers it; below 1 the object is drawn transparent). Disabling the
+// fading lowers it; below 1 the object is drawn transparent). A glow colour,
+// kept apart from that alpha, is mixed over the lit result by its own alpha:
+// light and shadow do not dim it (hit flashes, ground markers). Disabling the
 // component hides it.
 
 #include <memory>
@@ -21,7 +23,8 @@ public:
     static void Reflect(Fields<MeshRenderer>& f) {
         f.Field("mesh", &MeshRenderer::m_mesh)
             .Field("color", &MeshRenderer::m_color)
-            .Field("castShadows", &MeshRenderer::m_castShadows);
+            .Field("castShadows", &MeshRenderer::m_castShadows)
+            .Field("glow", &MeshRenderer::m_glow);
     }
     ~MeshRenderer() override;
 
@@ -34,6 +37,9 @@ public:
     const glm::vec4& Color() const { return m_color; }
     void SetColor(const glm::vec4& c) { m_color = c; }
     void SetAlpha(float a) { m_color.a = a; }
+    // rgb: the glow's colour; a: how much of it replaces the lit colour (0..1).
+    const glm::vec4& Glow() const { return m_glow; }
+    void SetGlow(const glm::vec4& g) { m_glow = g; }
     bool CastShadows() const { return m_castShadows; }
     void SetCastShadows(bool on) { m_castShadows = on; }
 
@@ -55,6 +61,7 @@ private:
     std::string m_mesh;
     std::shared_ptr<const mesh::Mesh> m_custom;
     glm::vec4 m_color{1.0f};
+    glm::vec4 m_glow{0.0f};
     bool m_castShadows = true;
     int32_t m_listIndex = -1;
 };

@@ -3,7 +3,8 @@
 namespace bt::render::shaders {
 
 // Instanced scene geometry: per-vertex position, normal and colour; per
-// instance the model matrix and a tint (alpha fades the object).
+// instance the model matrix, a tint (alpha fades the object) and a glow
+// (colour mixed over the lit result by its alpha).
 const char* const SCENE_VERTEX = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -13,6 +14,7 @@ layout(location = 4) in vec4 aModel1;
 layout(location = 5) in vec4 aModel2;
 layout(location = 6) in vec4 aModel3;
 layout(location = 7) in vec4 aTint;
+layout(location = 8) in vec4 aGlow;
 uniform mat4 uViewProj;
 uniform mat4 uShadowViewProj;
 uniform vec3 uLightDir;
@@ -20,6 +22,7 @@ uniform float uNormalOffset;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
+out vec4 vGlow;
 out vec3 vShadow;
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
@@ -33,6 +36,7 @@ void main() {
     vWorld = world.xyz;
     vNormal = n;
     vColor = aColor * aTint;
+    vGlow = aGlow;
     // Normal offset against shadow acne, larger where the light grazes.
     float grazing = 1.0 - clamp(dot(n, -uLightDir), 0.0, 1.0);
     vec4 s = uShadowViewProj * vec4(world.xyz + n * uNormalOffset * (0.5 + grazing), 1.0);
@@ -45,6 +49,7 @@ const char* const SCENE_FRAGMENT = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
+in vec4 vGlow;
 in vec3 vShadow;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowsOn;
@@ -88,6 +93,8 @@ void main() {
     c = ToDisplay(c);
     float grey = dot(c, vec3(0.299, 0.587, 0.114));
     c = clamp(mix(vec3(grey), c, uSaturation), 0.0, 1.0);
+    // The glow ignores light, shadow and fog; the alpha stays the tint's.
+    c = mix(c, clamp(vGlow.rgb, 0.0, 1.0), clamp(vGlow.a, 0.0, 1.0));
     oColor = vec4(c, vColor.a);
 }
 )";
