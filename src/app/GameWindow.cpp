@@ -3,12 +3,15 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "core/GameManager.h"
+#include "host/Log.h"
+#include "host/input/Screen.h"
 #include "host/input/SdlInput.h"
 #include "host/particles/LineEffect.h"
 #include "host/particles/ParticleSystem.h"
@@ -108,6 +111,16 @@ WindowedResult RunGameWindowed(GameSystems& systems, WindowedOptions options) {
     SdlInput sdl(systems.input);
     const std::string sdlError = sdl.Init();
     if (!sdlError.empty()) return {0, sdlError};
+    // A desktop window has no notch: BT_SAFE_INSETS ("left,top,right,bottom"
+    // in pixels) gives it one, to see the HUD as a notched phone shows it.
+    if (const char* env = std::getenv("BT_SAFE_INSETS"); env != nullptr && env[0] != '\0') {
+        ScreenInsets insets;
+        if (Screen::ParseInsets(env, insets)) {
+            Screen::SetSafeInsets(insets);
+        } else {
+            Log::Warning(std::string("BT_SAFE_INSETS wants left,top,right,bottom in pixels, not: ") + env);
+        }
+    }
     // The HUD's pictures are drawn from their recipes before the window
     // opens, so a bad sprite file stops the start with its one line.
     std::vector<SpriteImage> sprites;

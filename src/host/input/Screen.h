@@ -28,6 +28,16 @@ struct ScreenRect {
     bool operator==(const ScreenRect& o) const { return min == o.min && max == o.max; }
 };
 
+// Widths of the screen's edges the safe area leaves out, in pixels.
+struct ScreenInsets {
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+
+    bool operator==(const ScreenInsets& o) const = default;
+};
+
 class Screen {
 public:
     static constexpr int DEFAULT_WIDTH = 1280;
@@ -40,7 +50,15 @@ public:
     static void SetSize(int width, int height);
     static ScreenRect SafeArea();
     static void SetSafeArea(const ScreenRect& area);
+    // A safe area kept as insets from the edges, so it follows resizes (a
+    // notch stays the same width when the window changes size). A rectangle
+    // set with SetSafeArea wins over it.
+    static void SetSafeInsets(const ScreenInsets& insets);
+    // Forgets both the rectangle and the insets.
     static void ClearSafeArea();
+    // "left,top,right,bottom" in pixels, each a number >= 0 (the form of the
+    // BT_SAFE_INSETS setting that simulates a notched phone on a desktop).
+    static bool ParseInsets(const char* text, ScreenInsets& out);
     // Back to the default size with no safe area (tests).
     static void Reset();
 };

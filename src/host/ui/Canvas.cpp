@@ -15,6 +15,7 @@ std::vector<Canvas*>& ActiveList() {
 void Canvas::Reflect(Fields<Canvas>& f) {
     f.Field("referenceResolution", &Canvas::referenceResolution);
     f.Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+    f.Field("scaleMode", &Canvas::scaleMode).Field("followOrientation", &Canvas::followOrientation);
     f.Field("scaleWithScreenSize", &Canvas::scaleWithScreenSize);
     f.Field("useSafeArea", &Canvas::useSafeArea);
     f.Field("sortOrder", &Canvas::sortOrder);
@@ -22,8 +23,13 @@ void Canvas::Reflect(Fields<Canvas>& f) {
 
 float Canvas::ScaleFactor() const {
     if (!scaleWithScreenSize || referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f) return 1.0f;
-    const float w = static_cast<float>(Screen::Width()) / referenceResolution.x;
-    const float h = static_cast<float>(Screen::Height()) / referenceResolution.y;
+    glm::vec2 reference = referenceResolution;
+    const bool portrait = Screen::Height() > Screen::Width();
+    const bool referencePortrait = reference.y > reference.x;
+    if (followOrientation && portrait != referencePortrait) reference = glm::vec2(reference.y, reference.x);
+    const float w = static_cast<float>(Screen::Width()) / reference.x;
+    const float h = static_cast<float>(Screen::Height()) / reference.y;
+    if (scaleMode == CanvasScaleMode::EXPAND) return std::min(w, h);
     const float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     return std::exp2(std::log2(w) * (1.0f - m) + std::log2(h) * m);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "host/ui/UiTestScene.h"
@@ -40,6 +41,46 @@ TEST(CanvasScaleTest, FollowsWidthHeightOrABlendOfBoth) {
         canvas->scaleWithScreenSize = c.scaleWithScreen;
         EXPECT_NEAR(canvas->ScaleFactor(), c.expected, 1e-5f) << c.w << "x" << c.h << " match " << c.match;
     }
+}
+
+// EXPAND keeps the whole reference on screen; turned with the orientation a
+// 1280x720 reference keeps at least 720 units across a portrait screen.
+TEST(CanvasScaleTest, ExpandFitsTheReferenceTurnedToTheScreen) {
+    struct Case {
+        int w, h;
+        bool followOrientation;
+        float expected;
+    };
+    const Case cases[] = {
+        {1280, 720, false, 1.0f},
+        {2400, 1080, false, 1.5f},    // wider than the reference: the height decides
+        {1024, 768, false, 0.8f},     // narrower: the width decides
+        {720, 1280, false, 0.5625f},  // portrait, reference kept landscape
+        {720, 1280, true, 1.0f},      // portrait, reference turned to 720x1280
+        {1080, 2400, true, 1.5f},
+        {2400, 1080, true, 1.5f},  // landscape: turning changes nothing
+    };
+    test::UiTestScene s;
+    auto* canvas = s.MakeCanvas("Canvas")->GetComponent<Canvas>();
+    canvas->scaleMode = CanvasScaleMode::EXPAND;
+    for (const Case& c : cases) {
+        Screen::SetSize(c.w, c.h);
+        canvas->followOrientation = c.followOrientation;
+        const float scale = canvas->ScaleFactor();
+        EXPECT_NEAR(scale, c.expected, 1e-5f) << c.w << "x" << c.h << " turned " << c.followOrientation;
+        // The (possibly turned) reference fits inside the screen in units.
+        const float shortSide = static_cast<float>(std::min(c.w, c.h)) / scale;
+        const float longSide = static_cast<float>(std::max(c.w, c.h)) / scale;
+        if (c.followOrientation) {
+            EXPECT_GE(shortSide, 720.0f - 1e-3f);
+            EXPECT_GE(longSide, 1280.0f - 1e-3f);
+        }
+    }
+    // The blend is untouched by the orientation rule when not asked for it.
+    canvas->scaleMode = CanvasScaleMode::MATCH_WIDTH_OR_HEIGHT;
+    canvas->followOrientation = false;
+    Screen::SetSize(720, 1280);
+    EXPECT_NEAR(canvas->ScaleFactor(), 1.0f, 1e-5f);
 }
 
 TEST(RectTransformLayoutTest, AnchorsAndPivotsAtTwoScreenSizes) {
@@ -158,6 +199,62 @@ TEST(RectTransformLayoutTest, SafeAreaIsTheRootOfCanvasesThatUseIt) {
                {40, 0}, {1240, 700}, "safe");
     ExpectRect(full->GetTransform().Find("fill")->Owner()->GetComponent<RectTransform>()->WorldRect(), {0, 0},
                {1280, 720}, "full");
+}
+
+// Insets keep a notch's width when the window changes size; an explicit
+// rectangle wins over them, clearing forgets both, and insets wider than the
+// screen leave an empty area.
+TEST(ScreenSafeAreaTest, InsetsFollowResizes) {
+    test::UiTestScene s;
+    Screen::SetSize(2400, 1080);
+    Screen::SetSafeInsets(ScreenInsets{120, 10, 60, 40});
+    ExpectRect(Screen::SafeArea(), {120, 40}, {2340, 1070}, "wide");
+    Screen::SetSize(1080, 2400);
+    ExpectRect(Screen::SafeArea(), {120, 40}, {1020, 2390}, "turned");
+    SceneObject* canvas = s.MakeCanvas("Canvas");
+    auto* rt = s.MakeElement(canvas, "fill", {0, 0}, {0, 0})->GetComponent<RectTransform>();
+    rt->anchorMin = {0, 0};
+    rt->anchorMax = {1, 1};
+    ExpectRect(rt->WorldRect(), {120, 40}, {1020, 2390}, "canvas root");
+
+    Screen::SetSafeArea(ScreenRect{{0, 0}, {500, 500}});
+    ExpectRect(Screen::SafeArea(), {0, 0}, {500, 500}, "explicit");
+    Screen::ClearSafeArea();
+    ExpectRect(Screen::SafeArea(), {0, 0}, {1080, 2400}, "cleared");
+
+    Screen::SetSafeInsets(ScreenInsets{700, 0, 700, 0});
+    EXPECT_EQ(Screen::SafeArea().Width(), 0.0f);
+    Screen::Reset();
+    ExpectRect(Screen::SafeArea(), Screen::Full().min, Screen::Full().max, "reset");
+}
+
+TEST(ScreenSafeAreaTest, ParsesInsetsAsLeftTopRightBottom) {
+    struct Case {
+        const char* text;
+        bool ok;
+        ScreenInsets insets;
+    };
+    const Case cases[] = {
+        {"120,0,60,40", true, {120, 0, 60, 40}},
+        {"0.5,1,2,3", true, {0.5f, 1, 2, 3}},
+        {"", false, {}},
+        {"1,2,3", false, {}},      // too few
+        {"1,2,3,4,5", false, {}},  // too many
+        {"1,-2,3,4", false, {}},   // negative
+        {"1,2,x,4", false, {}},
+        {"1,2,3,4px", false, {}},
+        {"nan,0,0,0", false, {}},
+    };
+    for (const Case& c : cases) {
+        ScreenInsets out{9, 9, 9, 9};
+        EXPECT_EQ(Screen::ParseInsets(c.text, out), c.ok) << c.text;
+        if (c.ok)
+            EXPECT_EQ(out, c.insets) << c.text;
+        else
+            EXPECT_EQ(out, (ScreenInsets{9, 9, 9, 9})) << c.text << " changed the output";
+    }
+    ScreenInsets out;
+    EXPECT_FALSE(Screen::ParseInsets(nullptr, out));
 }
 
 TEST(RectTransformLayoutTest, SetScreenPositionPlacesThePivotInAScaledNestedTree) {
