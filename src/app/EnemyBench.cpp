@@ -158,6 +158,20 @@ std::string BuildFiringPlayer(Scene& scene, const std::filesystem::path& assetDi
         if (found == nullptr) return baseFile.string() + ": the base level has no object '" + name + "'";
         objects.push_back(*found);
     }
+    // The HUD's pause button calls the level controller, which a firing row
+    // has none of.
+    std::function<void(nlohmann::json&)> dropPause = [&](nlohmann::json& o) {
+        if (!o.contains("children") || !o["children"].is_array()) return;
+        auto& children = o["children"];
+        for (size_t i = children.size(); i-- > 0;) {
+            if (children[i].is_object() && children[i].value("name", "") == "PauseButton") {
+                children.erase(i);
+            } else {
+                dropPause(children[i]);
+            }
+        }
+    };
+    for (auto& o : objects) dropPause(o);
     return scene.BuildFromJson(objects, baseFile.string());
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ads/AdsComponents.h"
 #include "arena/ArenaComponents.h"
 #include "audio/AudioComponents.h"
 #include "audio/SoundLibrary.h"
@@ -24,6 +25,7 @@
 #include "presentation/PresentationComponents.h"
 #include "progress/GameControl.h"
 #include "progress/ProgressComponents.h"
+#include "ui/GameUiComponents.h"
 #include "weapons/WeaponComponents.h"
 
 #ifndef BT_DEFAULT_DATA_DIR
@@ -60,6 +62,8 @@ void RegisterAllComponents() {
     RegisterWeaponComponents();
     RegisterCameraComponents();
     RegisterPickupComponents();
+    RegisterAdsComponents();
+    RegisterGameUiComponents();
 }
 
 std::string LoadGameData(Engine& engine) {
@@ -67,7 +71,8 @@ std::string LoadGameData(Engine& engine) {
     static const bool summaryAdded =
         (AddSummaryContributor(WriteEnemySummary), AddSummaryContributor(WritePlayerSummary),
          AddSummaryContributor(WriteWeaponSummary), AddSummaryContributor(WritePickupSummary),
-         AddSummaryContributor(WriteProgressSummary), true);
+         AddSummaryContributor(WriteProgressSummary),
+         AddSummaryContributor(WriteLevelFlowSummary), true);
     (void)summaryAdded;
     const Path& assets = engine.Options().assetDir;
     std::string err = RegisterSoundResources(engine, assets / "audio" / "sounds.json");
@@ -115,6 +120,16 @@ std::unique_ptr<GameSystems> ComposeGameSystems(Engine& engine, std::string& err
 void WriteProgressSummary(Engine& /*engine*/, nlohmann::json& j) {
     // Failed saves of this run: the player's progress may not have reached the disk.
     j["saveErrors"] = GameControl::Instance ? GameControl::Instance->SaveErrors() : 0;
+}
+
+void WriteLevelFlowSummary(Engine& engine, nlohmann::json& j) {
+    const GameManager* gm = GameManager::Instance.Get();
+    if (gm == nullptr) return;  // only a level has these
+    j["screen"] = gm->ShownEndScreen();
+    j["continues"] = gm->Continues();
+    // What reached the file: the writer thread has drained the queue first.
+    engine.Analytics().Flush();
+    j["analyticsEvents"] = engine.Analytics().Written();
 }
 
 void AddSummaryContributor(SummaryContributor c) { Contributors().push_back(std::move(c)); }

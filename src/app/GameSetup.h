@@ -63,6 +63,10 @@ using SummaryContributor = std::function<void(Engine&, nlohmann::json&)>;
 void AddSummaryContributor(SummaryContributor c);
 // "saveErrors": the saves of the progress store that failed in this run.
 void WriteProgressSummary(Engine& engine, nlohmann::json& j);
+// "screen" (the end screen showing: "win", "lose" or "none"), "continues"
+// (plays continued from an end screen) and "analyticsEvents" (events
+// written to the analytics file), for a level.
+void WriteLevelFlowSummary(Engine& engine, nlohmann::json& j);
 nlohmann::json MakeSummary(Engine& engine, uint64_t frames);
 
 }  // namespace bt

@@ -195,7 +195,7 @@ WindowedResult RunWindowed(Engine& engine, const WindowedOptions& o) {
         }
 
         const Uint64 now = SDL_GetPerformanceCounter();
-        const float dt = std::min(static_cast<float>(Seconds(last, now)), MAX_FRAME_SECONDS);
+        const float dt = o.fixedStep ? *o.fixedStep : std::min(static_cast<float>(Seconds(last, now)), MAX_FRAME_SECONDS);
         last = now;
         renderer->SetViewport(window->DrawableSize());
         engine.RunFrame(dt);

@@ -17,6 +17,7 @@
 #include "app/EnemyBench.h"
 #include "app/GameSetup.h"
 #include "app/GameWindow.h"
+#include "app/InputScript.h"
 #include "app/LevelRange.h"
 #include "app/LevelScenes.h"
 #include "app/Loadout.h"
@@ -58,6 +59,9 @@ struct RunOptions {
     std::string window;
     bool fullscreen = false;
     std::string screenshot;
+    // Windowed frames advance 1/60 s each, as headless ones do.
+    bool fixedStep = false;
+    std::string input;
     // The weapons of a level started directly; "pistol" alone when not given.
     std::optional<bt::Loadout> loadout;
 };
@@ -146,6 +150,12 @@ int RunGame(const RunOptions& o) {
     // The built-in player drives the run through the synthetic input until it ends.
     std::unique_ptr<bt::Autoplay> autoplay;
     if (o.autoplay) autoplay = bt::StartAutoplay(engine, systems->synthetic, o.seed);
+    if (!o.input.empty()) {
+        if (std::string err = bt::LoadInputScript(o.input, systems->synthetic); !err.empty()) {
+            std::cerr << "blocktide: " << err << "\n";
+            return 1;
+        }
+    }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     const bt::LevelWinClock winClock(engine);
@@ -161,6 +171,7 @@ int RunGame(const RunOptions& o) {
         wo.fullscreen = o.fullscreen;
         wo.screenshotPath = o.screenshot;
         wo.frames = o.frames;
+        if (o.fixedStep) wo.fixedStep = eo.fixedRealDeltaTime;
         wo.stop = &g_stop;
         const bt::WindowedResult r = bt::RunGameWindowed(*systems, wo);
         if (!r.error.empty()) {
@@ -239,6 +250,12 @@ int main(int argc, char** argv) {
                    "Window size in pixels, e.g. 1280x720 (default: the last size, else 1280x720)");
     app.add_flag("--fullscreen", o.fullscreen, "Start fullscreen (F11 switches)");
     app.add_option("--screenshot", o.screenshot, "Write the last frame to this PNG file on exit");
+    app.add_flag("--fixed-step", o.fixedStep,
+                 "Advance every windowed frame by 1/60 s, so a seed plays as it does headless");
+    app.add_option("--input", o.input,
+                   "Drive the run from a JSON file of steps: [{\"frame\": N, \"press\": \"ObjectName\"} or "
+                   "{\"frame\": N, \"key\": \"Escape\"}, ...]")
+        ->type_name("FILE");
     // Tools.
     app.require_subcommand(0, 1);
     CLI::App* save = app.add_subcommand("save", "Read or write a save file");
@@ -498,6 +515,9 @@ int main(int argc, char** argv) {
     }
     if (o.headless && (!o.screenshot.empty() || !o.window.empty() || o.fullscreen)) {
         return UsageError("--window, --fullscreen and --screenshot need a window (drop --headless)");
+    }
+    if (o.headless && o.fixedStep) {
+        return UsageError("--fixed-step is for windowed runs (headless frames are fixed already)");
     }
     return RunGame(o);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ads/events/CustomEventsManager.h"
 #include "audio/AudioManager.h"
 #include "core/ObjectPooler.h"
 #include "core/ScoreManager.h"
@@ -23,13 +24,19 @@ void GameManager::Reflect(Fields<GameManager>& f) {
         .Field("m_bottonCanvas", &GameManager::m_bottonCanvas)
         .Required()
         .Field("m_pauseScreen", &GameManager::m_pauseScreen)
+        .Required()
         .Field("m_controlCanvasRaycaster", &GameManager::m_controlCanvasRaycaster)
         .Required()
         .Field("winScreen", &GameManager::winScreen)
+        .Required()
         .Field("loseScreen", &GameManager::loseScreen)
+        .Required()
         .Field("m_FireEffect", &GameManager::m_FireEffect)
+        .Required()
         .Field("m_radioPrefab", &GameManager::m_radioPrefab)
+        .Required()
         .Field("m_nextLevelText", &GameManager::m_nextLevelText)
+        .Required()
         .Operation("PlayNextLevel", &GameManager::PlayNextLevel)
         .Operation("GoToMainMenu", &GameManager::GoToMainMenu)
         .Operation("Pause", &GameManager::Pause)
@@ -45,15 +52,14 @@ void GameManager::OnCreate() {
 // The singletons the controller calls, as their classes publish them.
 IWaveDirector* GameManager::Waves() const { return Published<IWaveDirector>::Get(); }
 IAdBanners* GameManager::Ads() const { return Published<IAdBanners>::Get(); }
-ILevelAnalytics* GameManager::Analytics() const { return Published<ILevelAnalytics>::Get(); }
 
 void GameManager::OnFirstFrame() {
     AddListenersToEvents();
     Initialize();
     if (IAdBanners* ads = Ads()) {
-        if (ads->PackageType() == 2) {
+        if (ads->AdPackageType() == 2) {
             ads->ShowBannerAd();
-        } else if (ads->PackageType() == 1) {
+        } else if (ads->AdPackageType() == 1) {
             ads->ShowBannerBtAd();
         }
     }
@@ -73,9 +79,7 @@ void GameManager::Initialize() {
     m_OnFireObjects.clear();
     CheckIfLevelAlreadyDone();
     if (m_controlCanvasRaycaster) m_controlCanvasRaycaster->SetEnabled(true);
-    if (ILevelAnalytics* a = Analytics()) {
-        if (GameControl::Instance) a->LevelStartedEvent(GameControl::Instance->activeLevel);
-    }
+    if (GameControl::Instance) CustomEventsManager::LevelStartedEvent(GameControl::Instance->activeLevel);
 }
 
 void GameManager::CheckIfLevelAlreadyDone() {
@@ -137,6 +141,10 @@ void GameManager::GenerateRadio() {
     m_IsRadioAvaliable = true;
 }
 
+void GameManager::PooledTemplates(std::vector<PoolObject>& out) const {
+    if (m_FireEffect != nullptr) out.push_back(PoolObject{m_FireEffect, FIRE_EFFECT_POOL});
+}
+
 bool GameManager::IsOnFire(const SceneObject* obj) const {
     return std::any_of(m_OnFireObjects.begin(), m_OnFireObjects.end(),
                        [obj](const Handle<SceneObject>& h) { return h.Get() == obj; });
@@ -170,12 +178,11 @@ void GameManager::GameOver(float _deley) {
     IWaveDirector* waves = Waves();
     const int32_t wave = waves != nullptr ? waves->CurrentWave() : 0;
     const int32_t level = GameControl::Instance ? GameControl::Instance->activeLevel : 0;
-    ILevelAnalytics* analytics = Analytics();
     if (m_HasWon) {
-        if (analytics != nullptr) analytics->LevelCompleteEvent(level, score, wave);
+        CustomEventsManager::LevelCompleteEvent(level, score, wave);
         StartRoutine(LevelWonCO(_deley));
     } else {
-        if (analytics != nullptr) analytics->LevelOverEvent(level, score, wave);
+        CustomEventsManager::LevelOverEvent(level, score, wave);
         StartRoutine(GameOverCO());
     }
     BothBanners();
@@ -220,6 +227,7 @@ void GameManager::ContinueGame() {
         if (auto* s = shown->GetComponent<IGameOverScreen>()) s->CloseScreen();
     }
     m_winStarted = false;
+    ++m_continues;
     StartRoutine(ContinueGameCO());
     m_IsGameOver = false;
 }
@@ -229,6 +237,12 @@ Routine GameManager::ContinueGameCO() {
     if (EventManager* bus = EventManager::Instance.Get()) {
         bus->PostNotification(EVENT_TYPE::CONTINUE_GAME, this, EventParam(m_isPlayerDead));
     }
+}
+
+const char* GameManager::ShownEndScreen() const {
+    if (winScreen && winScreen->ActiveInHierarchy()) return "win";
+    if (loseScreen && loseScreen->ActiveInHierarchy()) return "lose";
+    return "none";
 }
 
 void GameManager::ActivateObjectsOnEnd(bool _active) {
@@ -243,6 +257,11 @@ void GameManager::PlayNextLevel() {
 }
 
 void GameManager::GoToMainMenu() {
+    // Once per level: the menu loads over a few frames, and a second press
+    // meanwhile (either end screen's button, the pause screen's quit) must
+    // not pay the level score into the coins twice.
+    if (m_leaving) return;
+    m_leaving = true;
     ScoreManager* score = ScoreManager::Instance.Get();
     const int32_t levelScore = score != nullptr ? score->GetScore() : 0;
     if (m_HasWon) {
@@ -278,6 +297,9 @@ void GameManager::RequestPauseFromProgram(PauseRequest request) {
 }
 
 void GameManager::Pause() {
+    // Not once play has ended: pausing stops the slow-motion ramp that the
+    // end sequence waits on, and its screen would never come.
+    if (m_IsGameOver || m_winStarted) return;
     if (EventManager* bus = EventManager::Instance.Get()) bus->PostNotification(EVENT_TYPE::GAME_PAUSED, this);
     if (m_pauseScreen) m_pauseScreen->SetActive(true);
     if (TimeController* tc = TimeController::Instance.Get()) tc->Pause();

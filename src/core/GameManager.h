@@ -9,6 +9,7 @@
 
 #include "core/EventManager.h"
 #include "core/LevelServices.h"
+#include "core/PoolObject.h"
 #include "host/Component.h"
 #include "host/Reflection.h"
 #include "host/SceneObject.h"
@@ -19,7 +20,7 @@ namespace bt {
 
 class SceneOpener;
 
-class GameManager : public Component {
+class GameManager : public Component, public IPoolUser {
 public:
     static void Reflect(Fields<GameManager>& f);
     static inline Handle<GameManager> Instance;
@@ -74,8 +75,16 @@ public:
     Routine RemoveFromFireListCO(Handle<SceneObject> obj);
 
     bool IsOnFire(const SceneObject* obj) const;
+    // The fire effects burning scenery takes from the pool: as many as can
+    // burn at once (each lasts as long as its object stays listed).
+    static constexpr int32_t FIRE_EFFECT_POOL = 8;
+    void PooledTemplates(std::vector<PoolObject>& out) const override;
     // Set once the win sequence started (for the run summary).
     bool WinSequenceStarted() const { return m_winStarted; }
+    // For the run summary: how often play was continued from an end screen,
+    // and which end screen shows now ("win", "lose" or "none").
+    int32_t Continues() const { return m_continues; }
+    const char* ShownEndScreen() const;
 
 protected:
     void OnCreate() override;
@@ -84,9 +93,10 @@ protected:
 private:
     IWaveDirector* Waves() const;
     IAdBanners* Ads() const;
-    ILevelAnalytics* Analytics() const;
     void BothBanners();
     bool m_winStarted = false;
+    int32_t m_continues = 0;
+    bool m_leaving = false;
     // Found once, on the first frame, when every object of the level exists.
 };
 

@@ -1,9 +1,9 @@
 #pragma once
 // What the level controller needs from parts of the game that live in later
-// folders: the wave director, the end screens, the ad banners and the
-// analytics events. Each provider publishes itself through Published<...>
-// when it publishes its Instance; a level without one simply goes without
-// (a menu test scene, a benchmark).
+// folders: the wave director, the end screens and the ad banners. Each
+// provider publishes itself through Published<...> when it publishes its
+// Instance; a level without one simply goes without (a menu test scene, a
+// benchmark).
 
 #include <cstdint>
 
@@ -33,18 +33,10 @@ public:
 class IAdBanners {
 public:
     virtual ~IAdBanners() = default;
-    virtual int32_t PackageType() const = 0;
+    virtual int32_t AdPackageType() const = 0;  // the ad controller's PackageType
     virtual void ShowBannerAd() = 0;
     virtual void ShowBannerBtAd() = 0;
     virtual void ShowBannerVideoBtAd() = 0;
-};
-
-class ILevelAnalytics {
-public:
-    virtual ~ILevelAnalytics() = default;
-    virtual void LevelStartedEvent(int32_t level) = 0;
-    virtual void LevelCompleteEvent(int32_t level, int32_t score, int32_t wave) = 0;
-    virtual void LevelOverEvent(int32_t level, int32_t score, int32_t wave) = 0;
 };
 
 }  // namespace bt

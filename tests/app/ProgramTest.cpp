@@ -101,6 +101,38 @@ TEST(ProgramTest, ALevelWithThePlayerStandingStillIsLostTheSameWayTwice) {
     EXPECT_EQ(ja["playerDead"], true);
     EXPECT_GE(ja["enemiesSpawned"].get<int>(), 1);
     EXPECT_EQ(ja["scene"], "Downtown 1");
+    // The level ends on the lose screen; the analytics file got the start and the end.
+    EXPECT_EQ(ja["screen"], "lose");
+    EXPECT_EQ(ja["continues"], 0);
+    EXPECT_EQ(ja["analyticsEvents"], 2);
+}
+
+TEST(ProgramTest, AnInputFileDrivesTheScreensAndItsFaultsAreNamed) {
+    bt::test::TempDir dir;
+    // Esc pauses the level, the pause screen's quit leaves for the menu.
+    WriteText(dir.Path() / "quit.json",
+              R"([{"frame": 120, "key": "Escape"}, {"frame": 200, "press": "QuitButton"}])");
+    const Result r = RunIn(dir, "", "--headless --scene \"Downtown 1\" --frames 400 --summary --input " +
+                                        (dir.Path() / "quit.json").string());
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(LastLine(r.out)["scene"], "Start");
+
+    const struct {
+        const char* text;
+        const char* message;
+    } faults[] = {
+        {R"({"frame": 1})", "expected a JSON array of steps"},
+        {R"([{"frame": 1, "press": "A", "key": "Escape"}])", "step 1: needs exactly one of \"press\" and \"key\""},
+        {R"([{"frame": 1, "press": "A"}, {"frame": -2, "press": "B"}])", "step 2: \"frame\" must be a whole number"},
+        {R"([{"frame": 1, "key": "F13"}])", "step 1: \"key\" must be one of Escape, Return, Space"},
+        {R"([{"frame": 1, "tap": "A"}])", "step 1: unknown key 'tap'"},
+    };
+    for (const auto& f : faults) {
+        WriteText(dir.Path() / "bad.json", f.text);
+        const Result b = RunIn(dir, "", "--headless --frames 5 --input " + (dir.Path() / "bad.json").string());
+        EXPECT_EQ(b.code, 1) << f.text << "\n" << b.out;
+        EXPECT_NE(b.out.find(f.message), std::string::npos) << f.text << "\n" << b.out;
+    }
 }
 
 TEST(ProgramTest, ProfileAddsPhaseTimings) {
@@ -162,6 +194,8 @@ TEST(ProgramTest, EachMessageHasItsExitCodeAndFirstLine) {
          "blocktide: --crossing: expected a number greater than 0 and at most 1000, got '-4'", true},
         {"arena --seed x", 2,
          "blocktide: --seed: expected a whole number from 0 to 18446744073709551615, got 'x'", true},
+        {"--headless --frames 5 --fixed-step", 2,
+         "blocktide: --fixed-step is for windowed runs (headless frames are fixed already)", true},
         {"--version", 0, "blocktide 0.1.0", false},
     };
     for (const auto& c : cases) {

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/GameSetup.h"
+#include "app/LevelRun.h"
 #include "app/ProgramRun.h"
 #include "app/Loadout.h"
 #include "autoplay/Autoplay.h"
@@ -23,36 +24,7 @@
 namespace bt {
 namespace {
 
-// A level built in this process the way the headless program builds it.
-struct LevelRun {
-    test::TempDir dir;
-    std::unique_ptr<Engine> engine;
-    std::unique_ptr<GameSystems> systems;
-    std::unique_ptr<Autoplay> player;
-    std::string error;
-
-    LevelRun(uint64_t seed, bool autoplay) {
-        EngineOptions o;
-        o.headless = true;
-        o.dataDir = dir.Path() / "data";
-        o.configDir = dir.Path() / "config";
-        o.assetDir = Path(BT_SOURCE_DIR) / "data";
-        o.seed = seed;
-        engine = std::make_unique<Engine>(o);
-        error = LoadGameData(*engine);
-        if (error.empty()) systems = ComposeGameSystems(*engine, error);
-        if (error.empty()) error = PutLoadoutIntoProgress(*engine, Loadout{});
-        if (error.empty()) error = engine->LoadScene("Downtown 1");
-        if (error.empty() && autoplay) player = StartAutoplay(*engine, systems->synthetic, seed);
-    }
-    ~LevelRun() {
-        player.reset();  // before the systems it drives
-        systems.reset();
-    }
-    void Play(uint64_t frames) {
-        for (uint64_t i = 0; i < frames && !engine->QuitRequested(); ++i) engine->RunFrame();
-    }
-};
+using test::LevelRun;
 
 // The program's headless run of "Downtown 1" for one minute, each in a
 // process of its own with fresh save and config folders; its summary line.

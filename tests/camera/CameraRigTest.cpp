@@ -123,6 +123,27 @@ TEST_F(CameraRigTest, ShakeIsPublishedRunsForItsTimeAndLeavesGameplayDrawsAlone)
     EXPECT_EQ(Published<ICameraShake>::Get(), nullptr);
 }
 
+TEST_F(CameraRigTest, ThreeDeathsInOneFrameShakeSideBySideAndALongShakeOutlivesItsAmplitude) {
+    SceneObject* cam = e.GetScene().CreateObject("Camera");
+    cam->GetTransform().SetParent(&rig->GetTransform(), false);
+    auto* shake = cam->AddComponent<CameraShake>();
+    e.Frames(1);
+    for (int i = 0; i < 3; ++i) bus->PostNotification(EVENT_TYPE::ENEMY_DEAD, nullptr);
+    EXPECT_EQ(e->Routines().RunningCount(shake), 3);
+    e.Frames(40);  // 0.5 s at 60 frames a second: all three are over
+    EXPECT_EQ(e->Routines().RunningCount(shake), 0);
+
+    // Amplitude 0.2 for 1 s: it passes zero after 0.2 s and the shake goes on.
+    shake->Shake(0.2f, 1.0f, 3.0f);
+    e.Frames(30);
+    EXPECT_EQ(e->Routines().RunningCount(shake), 1);
+    const glm::vec3 before = cam->GetTransform().LocalPosition();
+    e.Frames(5);
+    EXPECT_NE(cam->GetTransform().LocalPosition(), before);
+    e.Frames(40);
+    EXPECT_EQ(e->Routines().RunningCount(shake), 0);
+}
+
 TEST_F(CameraRigTest, FlightToASpecialPowerUpTakesThreeRealSecondsEvenWhilePaused) {
     TweenSystem tweens{*e};
     CameraFollow* follow = MakeFollow(0.0f);

@@ -162,6 +162,16 @@ TEST_F(GameManagerTest, LeavingALevelAddsTheScoreToTheCoinsWithoutWrapping) {
     EXPECT_EQ(gc->Coins, std::numeric_limits<int32_t>::max());
 }
 
+TEST_F(GameManagerTest, ASecondLeaveWhileTheMenuLoadsPaysNothingMore) {
+    MakeLevel();
+    score->AddScore(120);
+    gc->Coins = 1000;
+    gm->GoToMainMenu();
+    gm->PlayNextLevel();  // the win screen's other button, pressed before the menu is in
+    gm->GoToMainMenu();
+    EXPECT_EQ(gc->Coins, 1120);
+}
+
 TEST_F(GameManagerTest, OneRadioAtATime) {
     MakeLevel();
     waves->difficulty = 0.5f;  // below 1: every kill places one when none lies there
@@ -208,6 +218,29 @@ TEST_F(GameManagerTest, PausePostsBeforeShowingTheScreenAndStoppingTime) {
     EXPECT_EQ(scaleAtPost, 1.0f);
     EXPECT_TRUE(pause->ActiveSelf());
     EXPECT_FLOAT_EQ(e->Time().TimeScale(), 1e-6f);
+}
+
+TEST_F(GameManagerTest, APauseDuringTheEndSequenceCannotStrandIt) {
+    for (const bool won : {false, true}) {
+        SCOPED_TRACE(won);
+        if (gm != nullptr) {  // the previous case's level goes, and its slow motion
+            e.GetScene().DestroyImmediate(gm->Owner());
+            GameManager::Instance.Reset();
+            e->Time().SetTimeScale(1.0f);
+        }
+        MakeLevel();
+        gm->m_HasWon = won;
+        SceneObject* pause = e.GetScene().CreateObject("Pause");
+        pause->SetActive(false);
+        gm->m_pauseScreen = pause;
+        KillPlayer();
+        e.Frames(2);
+        gm->Pause();  // the HUD's button, pressed during the slow-down
+        EXPECT_FALSE(pause->ActiveSelf());
+        e.Frames(120);
+        const Screen* shown = won ? winScreen : loseScreen;
+        EXPECT_EQ(shown->inits, 1);  // the end screen still comes
+    }
 }
 
 TEST_F(GameManagerTest, ContinueResumesAfterTheSpeedUpWithHowPlayEnded) {
