@@ -3,6 +3,7 @@
 // event's timestamp, the part every event pays for whatever the queue does.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -26,16 +27,17 @@ void BM_TimestampOnly(benchmark::State& state) {
     }
 }
 
-// A level's end: three integers. The queue is drained outside the timing
-// every 512 events, so no event is dropped and the slots are reused as in
-// a long run.
-void BM_CustomLevelCompleted(benchmark::State& state) {
+// Sends one kind of event per iteration. The queue is drained outside the
+// timing every 512 events, so no event is dropped and the slots are reused
+// as in a long run.
+template <typename Send>
+void SendEvents(benchmark::State& state, Send send) {
     const std::filesystem::path folder = BenchFolder();
     {
         bt::AnalyticsService s({.folder = folder, .capacity = 1024});
         int32_t i = 0;
         for (auto _ : state) {
-            s.Custom("LevelCompleted", {{"levelNumber", 7}, {"timeMoves", i}, {"waveNumber", 12}});
+            send(s, i);
             if (++i % 512 == 0) {
                 state.PauseTiming();
                 s.Flush();
@@ -50,25 +52,18 @@ void BM_CustomLevelCompleted(benchmark::State& state) {
     std::filesystem::remove_all(folder, ec);
 }
 
+// A level's end: three integers.
+void BM_CustomLevelCompleted(benchmark::State& state) {
+    SendEvents(state, [](bt::AnalyticsService& s, int32_t i) {
+        s.Custom("LevelCompleted", {{"levelNumber", 7}, {"timeMoves", i}, {"waveNumber", 12}});
+    });
+}
+
 // A shop purchase: one string parameter with Chinese text and a quote to escape.
 void BM_CustomBoughtShopItem(benchmark::State& state) {
-    const std::filesystem::path folder = BenchFolder();
-    {
-        bt::AnalyticsService s({.folder = folder, .capacity = 1024});
-        int32_t i = 0;
-        for (auto _ : state) {
-            s.Custom("BoughtShopItem", {{"shopItemName", std::string_view("霰弹枪 \"M4\"")}});
-            if (++i % 512 == 0) {
-                state.PauseTiming();
-                s.Flush();
-                state.ResumeTiming();
-            }
-        }
-        s.Flush();
-        state.counters["dropped"] = static_cast<double>(s.Dropped());
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    SendEvents(state, [](bt::AnalyticsService& s, int32_t) {
+        s.Custom("BoughtShopItem", {{"shopItemName", std::string_view("霰弹枪 \"M4\"")}});
+    });
 }
 
 }  // namespace

@@ -378,6 +378,12 @@ TEST_F(WidgetEventsTest, PanelPlaysOnRealTimeAndTakesPointersOnlyWhileOpen) {
     panel->SetTrigger("NoSuchTrigger");
     EXPECT_EQ(log.Lines().size(), 1u);
     EXPECT_FALSE(panel->IsPlaying());
+
+    // Opened and played out before it moved at all: it still reports closed.
+    panel->SetBool("Open_b", true);
+    panel->SetTrigger("Close_t");
+    s.Frame();
+    EXPECT_EQ(probe->strings, (std::vector<std::string>{"closed", "closed"}));
 }
 
 TEST_F(WidgetEventsTest, ControllerMovesTheFocusAndSubmits) {
