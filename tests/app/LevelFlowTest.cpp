@@ -17,6 +17,7 @@
 #include "core/GameManager.h"
 #include "core/ScoreManager.h"
 #include "host/Scene.h"
+#include "host/ui/PanelAnimator.h"
 #include "host/ui/Text.h"
 #include "player/PlayerHealth.h"
 #include "progress/GameControl.h"
@@ -202,6 +203,21 @@ TEST_F(LevelFlowTest, ThePauseScreenResumesAndQuits) {
     EXPECT_FLOAT_EQ(run->engine->Time().TimeScale(), 1.0f);
     EXPECT_EQ(Progress().Coins, coinsBefore + 120);  // leaving pays the score, won or not
     EXPECT_EQ(Best(), 0);
+}
+
+TEST_F(LevelFlowTest, TheUnlockShowsTheBannerThroughASlowMotionDipAndPlayGoesOn) {
+    Start();
+    Level().UnlockNextLevel();  // what the wave director calls at the unlocking wave
+    const Handle<SceneObject>& banner = Level().m_nextLevelText;
+    ASSERT_TRUE(Shows(banner));
+    run->Play(30);
+    EXPECT_TRUE(banner->GetComponent<PanelAnimator>()->Visible());
+    EXPECT_LT(run->engine->Time().TimeScale(), 0.9f);
+    ASSERT_TRUE(WaitFor([&] { return !Shows(banner); }));
+    ASSERT_TRUE(WaitFor([&] { return run->engine->Time().TimeScale() == 1.0f; }));
+    EXPECT_TRUE(Level().m_HasWon);
+    EXPECT_FALSE(Level().m_IsGameOver);
+    EXPECT_TRUE(Level().m_topCanvas->ActiveSelf());
 }
 
 }  // namespace
