@@ -31,6 +31,8 @@ void GameOverScreen::Initialize() {
 void GameOverScreen::ContinueGame() {
     if (m_continuePopup) m_continuePopup->SetActive(true);
     if (m_continuePriceText) m_continuePriceText->text = std::to_string(m_continueCost) + " 分";
+    const int64_t score = ScoreManager::Instance ? ScoreManager::Instance->GetScore() : 0;
+    if (m_confirmButton) m_confirmButton->interactable = score >= m_continueCost;
 }
 
 void GameOverScreen::ApplyContinuGame() {

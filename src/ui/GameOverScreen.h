@@ -9,6 +9,7 @@
 #include "host/Component.h"
 #include "host/Reflection.h"
 #include "host/SceneObject.h"
+#include "host/ui/Button.h"
 #include "host/ui/PanelAnimator.h"
 #include "host/ui/Text.h"
 
@@ -25,6 +26,9 @@ public:
     Handle<Text> m_finalScoreText;
     Handle<Text> m_continuePriceText;
     Handle<SceneObject> m_continueButton;
+    // The popup's confirm: greyed out while the level score alone cannot pay
+    // (pressing it would do nothing), so the player sees why.
+    Handle<Button> m_confirmButton;
     // The screen's own animator, found when created.
     Handle<PanelAnimator> m_anim;
     // Price of continuing, in level-score points.
@@ -71,6 +75,7 @@ void GameOverScreen::ReflectScreen(Fields<T>& f, bool continueRequired) {
     f.template Field<Handle<Text>>("m_finalScoreText", &T::m_finalScoreText).Required();
     need(f.template Field<Handle<Text>>("m_continuePriceText", &T::m_continuePriceText));
     need(f.template Field<Handle<SceneObject>>("m_continueButton", &T::m_continueButton));
+    f.template Field<Handle<Button>>("m_confirmButton", &T::m_confirmButton).Optional();
     f.template Field<int32_t>("m_continueCost", &T::m_continueCost);
     f.Operation("Initialize", &T::Initialize)
         .Operation("ContinueGame", &T::ContinueGame)

@@ -265,7 +265,12 @@ TEST_F(ScreensTest, TheContinueIsOfferedOnScorePlusCoinsButPaidFromTheScoreAlone
             Find("LoseScreen/Panel/ContinueButton")->GetComponent<Button>()->Press();
             EXPECT_TRUE(Find("LoseScreen/Panel/ContinuePopup")->ActiveSelf());
             EXPECT_EQ(Label("LoseScreen/Panel/ContinuePopup/Box/Price"), "200 分");
-            Find("LoseScreen/Panel/ContinuePopup/Box/ConfirmButton")->GetComponent<Button>()->Press();
+            auto* confirm = Find("LoseScreen/Panel/ContinuePopup/Box/ConfirmButton")->GetComponent<Button>();
+            // Greyed out exactly when the score alone cannot pay.
+            EXPECT_EQ(confirm->interactable, c.continues);
+            confirm->Press();
+            // The rule holds whatever calls it, the greyed button aside.
+            if (!c.continues) l->ApplyContinuGame();
         }
         EXPECT_EQ(gc->Coins, c.coins);  // coins are never spent
         EXPECT_EQ(gm->Continues() - continuesBefore, c.continues ? 1 : 0);
