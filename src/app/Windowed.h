@@ -34,7 +34,7 @@ struct WindowedOptions {
     std::string screenshotPath;      // the last frame is written here as PNG
     std::optional<uint64_t> frames;  // stop after this many frames
     // Every frame advances this many seconds, whatever the real time (so a
-    // slow display plays at the game's pace); else the real frame time.
+    // seed plays as it does headless); else the real frame time.
     std::optional<float> fixedStep;
     bool vsync = true;
     bool hidden = false;

@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
     app.add_flag("--fullscreen", o.fullscreen, "Start fullscreen (F11 switches)");
     app.add_option("--screenshot", o.screenshot, "Write the last frame to this PNG file on exit");
     app.add_flag("--fixed-step", o.fixedStep,
-                 "Advance every windowed frame by 1/60 s whatever the real time took, as headless frames do");
+                 "Advance every windowed frame by 1/60 s, so a seed plays as it does headless");
     app.add_option("--input", o.input,
                    "Drive the run from a JSON file of steps: [{\"frame\": N, \"press\": \"ObjectName\"} or "
                    "{\"frame\": N, \"key\": \"Escape\"}, ...]")

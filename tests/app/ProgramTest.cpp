@@ -305,6 +305,24 @@ TEST(ProgramTest, WithoutADisplayTheProgramSaysSoAndStops) {
 
 // In a window under a virtual X server: a remembered size the display cannot
 // show falls back with one line, and a machine without sound says so once.
+TEST(ProgramTest, AFixedStepWindowPlaysASeedAsTheHeadlessRunDoes) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+    // The built-in player fires by itself; the pointer of the virtual display
+    // rests over the middle of the window, which must not count as a mouse
+    // in use. 420 frames: runs used to part at frame 354.
+    const std::string play = "--scene \"Downtown 1\" --seed 4 --frames 420 --autoplay --summary";
+    bt::test::TempDir a, b;
+    const Result headless = RunIn(a, "", "--headless " + play);
+    const Result window =
+        RunIn(b, "env -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 640x360x24'",
+              "--window 320x180 --fixed-step " + play);
+    ASSERT_EQ(headless.code, 0) << headless.out;
+    ASSERT_EQ(window.code, 0) << window.out;
+    auto h = LastLine(headless.out), w = LastLine(window.out);
+    EXPECT_GT(h["shotsFired"].get<int>(), 0);
+    EXPECT_EQ(w, h);
+}
+
 TEST(ProgramTest, AStoredWindowSizeOutOfRangeFallsBackToTheDefault) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
     const struct {

@@ -250,7 +250,11 @@ void Input::ApplyTouch(const QueuedEvent& e) {
 void Input::Apply(const QueuedEvent& e) {
     switch (e.kind) {
         case EventKind::MOUSE_MOVE:
-            if (e.position != m_mousePosition) m_lastDevice = InputDevice::KEYBOARD_MOUSE;
+            // The first report is where the pointer already rested when the
+            // window opened under it: that is no use of the mouse, so it does
+            // not take the aim from the device actually in use.
+            if (m_mousePositionKnown && e.position != m_mousePosition) m_lastDevice = InputDevice::KEYBOARD_MOUSE;
+            m_mousePositionKnown = true;
             m_mousePosition = e.position;
             m_mouseInWindow = true;
             MovePointer(MOUSE_POINTER_ID, e.position);

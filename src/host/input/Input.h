@@ -221,6 +221,7 @@ private:
     std::bitset<static_cast<size_t>(Key::COUNT)> m_keysHeld, m_keysPressed, m_keysReleased;
     std::bitset<static_cast<size_t>(MouseButton::COUNT)> m_mouseHeld, m_mousePressed, m_mouseReleased;
     glm::vec2 m_mousePosition{0.0f};
+    bool m_mousePositionKnown = false;
     bool m_mouseInWindow = false;
     float m_wheel = 0.0f;
     std::array<GamepadState, MAX_GAMEPADS> m_gamepads{};

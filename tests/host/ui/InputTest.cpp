@@ -170,6 +170,13 @@ TEST_F(InputMapperTest, KeysMoveAtFullDeflection) {
 TEST_F(InputMapperTest, TheMouseAimsFromThePlayerAndItsLeftButtonFires) {
     std::optional<glm::vec2> player;
     mapper.SetPlayerScreenPositionProvider([&] { return player; });
+    // Where the pointer rested when the window opened: no one moved it, so it
+    // does not aim (a resting mouse must not steal the aim from the sticks).
+    in.InjectMouseMove({800, 400});
+    player = glm::vec2(600, 400);
+    EXPECT_EQ(Update().aim, glm::vec2(0, 0));
+    EXPECT_NE(in.LastDevice(), InputDevice::KEYBOARD_MOUSE);
+    player.reset();
     in.InjectMouseMove({700, 400});
     EXPECT_EQ(Update().aim, glm::vec2(0, 0));  // the player's place is unknown
     player = glm::vec2(600, 400);
