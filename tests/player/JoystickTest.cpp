@@ -333,6 +333,10 @@ TEST_F(JoystickTest, MouseAimsFromThePlayerAndItsButtonFiresOutsideTheUi) {
     s.ui.Mapper().SetPauseCallback([&] { ++pauses; });
     s.ui.Mapper().SetPlayerScreenPositionProvider(
         [] { return std::optional<glm::vec2>(glm::vec2(960, 540)); });
+    s.input.InjectMouseMove({1500, 300});  // where the pointer rested when the window opened
+    s.Frame();
+    EXPECT_NEAR(rotate->H(), 0.0f, 1e-3f);  // a resting mouse does not aim
+    EXPECT_NEAR(rotate->V(), 0.0f, 1e-3f);
     s.input.InjectMouseMove({960, 940});  // straight above the player
     s.Frame();
     EXPECT_NEAR(rotate->H(), 0.0f, 1e-3f);
