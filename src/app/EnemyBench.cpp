@@ -131,6 +131,20 @@ double Percentile(std::vector<double> v, double q) {
 
 void RegisterEverything() { RegisterAllComponents(); }
 
+// The HUD's pause button calls the level controller, which a firing row has
+// none of: it is left out wherever it stands under `o`.
+void DropPauseButton(nlohmann::json& o) {
+    if (!o.contains("children") || !o["children"].is_array()) return;
+    auto& children = o["children"];
+    for (size_t i = children.size(); i-- > 0;) {
+        if (children[i].is_object() && children[i].value("name", "") == "PauseButton") {
+            children.erase(i);
+        } else {
+            DropPauseButton(children[i]);
+        }
+    }
+}
+
 // The base level's objects that make the player of a firing row: the sound
 // library, the "Player" template with the HUD its health shows on, the
 // on-screen controls (sticks, fire control, weapon buttons) and the weapon
@@ -158,20 +172,7 @@ std::string BuildFiringPlayer(Scene& scene, const std::filesystem::path& assetDi
         if (found == nullptr) return baseFile.string() + ": the base level has no object '" + name + "'";
         objects.push_back(*found);
     }
-    // The HUD's pause button calls the level controller, which a firing row
-    // has none of.
-    std::function<void(nlohmann::json&)> dropPause = [&](nlohmann::json& o) {
-        if (!o.contains("children") || !o["children"].is_array()) return;
-        auto& children = o["children"];
-        for (size_t i = children.size(); i-- > 0;) {
-            if (children[i].is_object() && children[i].value("name", "") == "PauseButton") {
-                children.erase(i);
-            } else {
-                dropPause(children[i]);
-            }
-        }
-    };
-    for (auto& o : objects) dropPause(o);
+    for (auto& o : objects) DropPauseButton(o);
     return scene.BuildFromJson(objects, baseFile.string());
 }
 

@@ -251,6 +251,7 @@ void GameManager::ActivateObjectsOnEnd(bool _active) {
 }
 
 void GameManager::PlayNextLevel() {
+    if (m_leaving) return;  // already on the way to the menu: it stays the menu
     if (GameControl::Instance) GameControl::Instance->PlayNextLevel = true;
     GoToMainMenu();
     BothBanners();
@@ -286,7 +287,7 @@ void GameManager::GoToMainMenu() {
 
 void GameManager::RequestPauseFromProgram(PauseRequest request) {
     GameManager* gm = Instance.Get();
-    if (gm == nullptr || gm->m_IsGameOver || gm->m_winStarted) return;
+    if (gm == nullptr || gm->PlayEnded()) return;
     if (gm->GetScene().GetEngine().Time().TimeScale() > GameTime::PAUSED_SCALE) {
         gm->Pause();
         return;
@@ -299,7 +300,7 @@ void GameManager::RequestPauseFromProgram(PauseRequest request) {
 void GameManager::Pause() {
     // Not once play has ended: pausing stops the slow-motion ramp that the
     // end sequence waits on, and its screen would never come.
-    if (m_IsGameOver || m_winStarted) return;
+    if (PlayEnded()) return;
     if (EventManager* bus = EventManager::Instance.Get()) bus->PostNotification(EVENT_TYPE::GAME_PAUSED, this);
     if (m_pauseScreen) m_pauseScreen->SetActive(true);
     if (TimeController* tc = TimeController::Instance.Get()) tc->Pause();

@@ -75,6 +75,9 @@ public:
     Routine RemoveFromFireListCO(Handle<SceneObject> obj);
 
     bool IsOnFire(const SceneObject* obj) const;
+    // Play has ended: the lose sequence or the win sequence has started and
+    // no continue has followed. Nothing pauses an ended level.
+    bool PlayEnded() const { return m_IsGameOver || m_winStarted; }
     // The fire effects burning scenery takes from the pool: as many as can
     // burn at once (each lasts as long as its object stays listed).
     static constexpr int32_t FIRE_EFFECT_POOL = 8;

@@ -57,14 +57,8 @@ void GameOverScreen::Deactivate() {
     Owner()->SetActive(false);
 }
 
-bool GameOverScreen::StartLeaving() {
-    if (m_leaving) return true;
-    m_leaving = true;
-    return false;
-}
-
+// A second press while the menu loads is refused by the level controller.
 void GameOverScreen::GoToMainMenu() {
-    if (StartLeaving()) return;
     if (GameManager* gm = GameManager::Instance.Get()) gm->GoToMainMenu();
 }
 

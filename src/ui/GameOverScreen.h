@@ -59,13 +59,7 @@ protected:
     static void ReflectScreen(Fields<T>& f, bool continueRequired);
 
     void OnCreate() override;
-    void OnEnable() override { m_leaving = false; }
     void ShowScore(int64_t score);
-    // True once a leave was forwarded during this showing; false to go on.
-    bool StartLeaving();
-
-private:
-    bool m_leaving = false;
 };
 
 template <typename T>

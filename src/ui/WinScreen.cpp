@@ -49,7 +49,6 @@ void WinScreen::DoubleScore() {
 }
 
 void WinScreen::PlayNextLevel() {
-    if (StartLeaving()) return;
     if (GameManager* gm = GameManager::Instance.Get()) gm->PlayNextLevel();
 }
 

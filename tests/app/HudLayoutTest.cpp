@@ -14,16 +14,14 @@
 
 #include <glm/geometric.hpp>
 
-#include "app/GameSetup.h"
+#include "app/LevelRun.h"
 #include "host/Scene.h"
 #include "host/SceneObject.h"
-#include "host/TestEngine.h"
 #include "host/input/Screen.h"
 #include "host/ui/Graphic.h"
 #include "host/ui/RectTransform.h"
 #include "host/ui/Text.h"
 #include "host/ui/TextMeasurer.h"
-#include "host/world/WorldSetup.h"
 #include "player/JoystickMove.h"
 #include "player/JoystickRotate.h"
 
@@ -73,17 +71,10 @@ bool Overlap(const Circle& a, const ScreenRect& b) {
 class HudLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        EngineOptions o;
-        o.headless = true;
-        o.dataDir = m_dir.Path() / "data";
-        o.configDir = m_dir.Path() / "config";
-        o.assetDir = Path(BT_SOURCE_DIR) / "data";
-        o.seed = 1;
-        m_engine = std::make_unique<Engine>(o);
-        ASSERT_EQ(LoadGameData(*m_engine), "");
-        ASSERT_EQ(CreateWorldSystems(*m_engine, m_world), "");
-        ASSERT_EQ(m_engine->LoadScene("Downtown 1"), "");
-        for (int i = 0; i < 3; ++i) m_engine->RunFrame();
+        m_run = std::make_unique<test::LevelRun>(1, false);
+        ASSERT_EQ(m_run->error, "");
+        m_engine = m_run->engine.get();
+        m_run->Play(3);
     }
     void TearDown() override { Screen::Reset(); }
 
@@ -95,9 +86,8 @@ protected:
     }
     ScreenRect RectAt(const char* path) { return Object(path).GetComponent<RectTransform>()->WorldRect(); }
 
-    test::TempDir m_dir;
-    std::unique_ptr<Engine> m_engine;
-    WorldSystems m_world;
+    std::unique_ptr<test::LevelRun> m_run;
+    Engine* m_engine = nullptr;  // the run's
 };
 
 TEST_F(HudLayoutTest, EverySizeKeepsControlsAndHudApartInsideTheSafeArea) {
