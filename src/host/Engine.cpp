@@ -115,6 +115,7 @@ void Engine::RunFrame(float realSeconds) {
         if (w.owner) w.work();  // dropped when its owner is gone
     }
     m_running.clear();
+    for (EngineSystem* s : m_systems) s->DeliverBackgroundWork(m_time.UnscaledDeltaTime());
     Mark(FramePhase::BACKGROUND_WORK);
 
     for (EngineSystem* s : m_systems) s->PollInput();  // 2

@@ -31,6 +31,8 @@ namespace bt {
 class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
+    // Step 1 of the frame: finished background work (ad network callbacks).
+    virtual void DeliverBackgroundWork(float /*unscaledDeltaTime*/) {}
     virtual void PollInput() {}
     virtual void PhysicsStep(float /*stepSeconds*/) {}
     virtual void AfterPhysicsStep() {}  // deliver contacts and triggers
@@ -44,6 +46,7 @@ public:
 // run in the order of this list, whatever order they were added in; this is
 // the one table of that order (see Engine.cpp, RunFrame).
 enum class SystemSlot {
+    SERVICES,    // platform services (the ad network) deliver their callbacks
     INPUT,       // devices or the synthetic source feed the input state
     UI,          // pointer events reach canvases, buttons and sticks
     PHYSICS,     // fixed steps, then contacts and triggers
@@ -73,7 +76,9 @@ enum class FramePhase {
 const char* FramePhaseName(FramePhase p);
 
 // The run's cosmetic random streams (see Engine::CosmeticRng).
-enum class CosmeticStream { PARTICLES, TWEENS, SOUND, DRESSING, CAMERA, COUNT };
+// SERVICES is for draws of the outside services (the user id of an ad
+// request), which are neither gameplay nor look.
+enum class CosmeticStream { PARTICLES, TWEENS, SOUND, DRESSING, CAMERA, SERVICES, COUNT };
 
 struct EngineOptions {
     bool headless = true;

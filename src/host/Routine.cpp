@@ -52,6 +52,13 @@ Routine::WaitAwaiter Routine::promise_type::await_transform(WaitFrame) {
     return {false};
 }
 
+Routine::WaitAwaiter Routine::promise_type::await_transform(WaitSignal w) {
+    if (!w.signal || w.signal->set) return {true};
+    state->wait = RoutineWait::SIGNAL;
+    state->signal = w.signal;
+    return {false};
+}
+
 Routine::WaitAwaiter Routine::promise_type::await_transform(const RoutineHandle& other) {
     const auto& target = other.State();
     if (!target || target->finished) return {true};
@@ -168,6 +175,7 @@ bool RoutineScheduler::Ready(const RoutineState& s) const {
         case RoutineWait::GAME_SECONDS: return m_frame > s.waitFrame && m_gameTime >= s.waitUntil;
         case RoutineWait::REAL_SECONDS: return m_frame > s.waitFrame && m_realTime >= s.waitUntil;
         case RoutineWait::ROUTINE: return false;  // woken by the awaited routine
+        case RoutineWait::SIGNAL: return s.signal && s.signal->set;
     }
     return false;
 }
@@ -185,6 +193,7 @@ void RoutineScheduler::Tick() {
         }
         if (!Ready(*s)) continue;
         s->wait = RoutineWait::NONE;
+        s->signal = nullptr;
         auto keep = m_routines[i];  // the vector may grow while it runs
         Resume(*keep);
     }

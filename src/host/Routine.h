@@ -38,6 +38,25 @@ struct WaitRealSeconds {
 };
 struct WaitFrame {};
 
+// A flag set by whoever finishes some outside work (an HTTP reply handed
+// back to the main thread); a routine that waits on it resumes in the
+// routine step of the first frame that finds it set. Main thread only.
+//
+// The signal must outlive the wait: keep what holds it in a local of the
+// waiting routine (a shared_ptr the completion also holds), so it lives as
+// long as the routine's frame:
+//   auto reply = std::make_shared<Reply>();  // Reply has a RoutineSignal done
+//   client.Get(url, Owner(), [reply](const HttpResult& r) { ...; reply->done.set = true; });
+//   co_await WaitSignal{&reply->done};
+// (The awaited value is kept trivial on purpose: GCC 12 destroys a
+// non-trivial temporary of a co_await expression twice.)
+struct RoutineSignal {
+    bool set = false;
+};
+struct WaitSignal {
+    const RoutineSignal* signal = nullptr;
+};
+
 class RoutineHandle {
 public:
     RoutineHandle() = default;
@@ -83,6 +102,7 @@ public:
         WaitAwaiter await_transform(WaitSeconds w);
         WaitAwaiter await_transform(WaitRealSeconds w);
         WaitAwaiter await_transform(WaitFrame w);
+        WaitAwaiter await_transform(WaitSignal w);
         WaitAwaiter await_transform(const RoutineHandle& other);
     };
 
@@ -100,7 +120,7 @@ private:
     std::shared_ptr<RoutineState> m_state;
 };
 
-enum class RoutineWait { NONE, GAME_SECONDS, REAL_SECONDS, FRAME, ROUTINE };
+enum class RoutineWait { NONE, GAME_SECONDS, REAL_SECONDS, FRAME, ROUTINE, SIGNAL };
 
 struct RoutineState {
     Routine::Handle handle;
@@ -111,6 +131,7 @@ struct RoutineState {
     double waitUntil = 0.0;
     uint64_t waitFrame = 0;
     std::shared_ptr<RoutineState> awaited;
+    const RoutineSignal* signal = nullptr;  // in the routine's own frame
     std::vector<RoutineState*> waiters;
     bool finished = false;
     bool stopped = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,11 @@ public:
             ticks.push_back(GetScene().GetEngine().Time().Time());
         }
     }
+    Routine WaitsForSignal(std::shared_ptr<const RoutineSignal> signal) {
+        steps.push_back("waiting");
+        co_await WaitSignal{signal.get()};
+        steps.push_back("signalled");
+    }
     Routine WaitsForImmediate() {
         co_await StartRoutine(Immediate());
         steps.push_back("went-on");
@@ -106,6 +112,26 @@ TEST_F(RoutineTest, WaitingForAnotherRoutineResumesInTheFrameItFinishes) {
     e.Frames(1);
     EXPECT_EQ(other->steps.back(), "inner-end");
     EXPECT_EQ(r->steps.back(), "outer-after");
+}
+
+// Outside work (an HTTP reply) is handed back through PostToMainThread and
+// sets the signal; the routine goes on in that frame's routine step, and only
+// then. A signal set before the wait does not wait at all.
+TEST_F(RoutineTest, ASignalWaitResumesInTheFrameTheSignalIsSet) {
+    auto signal = std::make_shared<RoutineSignal>();
+    r->StartRoutine(r->WaitsForSignal(signal));
+    e.Frames(5);
+    EXPECT_EQ(r->steps, std::vector<std::string>{"waiting"});
+    e->PostToMainThread(obj, [signal] { signal->set = true; });
+    e.Frames(1);
+    EXPECT_EQ(r->steps, (std::vector<std::string>{"waiting", "signalled"}));
+    EXPECT_EQ(e->Routines().RunningCount(r), 0);
+
+    auto already = std::make_shared<RoutineSignal>();
+    already->set = true;
+    r->steps.clear();
+    r->StartRoutine(r->WaitsForSignal(already));
+    EXPECT_EQ(r->steps, (std::vector<std::string>{"waiting", "signalled"}));
 }
 
 TEST_F(RoutineTest, AWaitForARoutineThatEndedAtOnceGoesOnAtOnce) {
