@@ -1,5 +1,7 @@
 #include "app/GameSetup.h"
+
 #include "app/LevelScenes.h"
+#include "app/Services.h"
 
 #include <cstdlib>
 #include <vector>
@@ -71,8 +73,8 @@ std::string LoadGameData(Engine& engine) {
     static const bool summaryAdded =
         (AddSummaryContributor(WriteEnemySummary), AddSummaryContributor(WritePlayerSummary),
          AddSummaryContributor(WriteWeaponSummary), AddSummaryContributor(WritePickupSummary),
-         AddSummaryContributor(WriteProgressSummary),
-         AddSummaryContributor(WriteLevelFlowSummary), true);
+         AddSummaryContributor(WriteProgressSummary), AddSummaryContributor(WriteLevelFlowSummary),
+         AddSummaryContributor(WriteAdsSummary), true);
     (void)summaryAdded;
     const Path& assets = engine.Options().assetDir;
     std::string err = RegisterSoundResources(engine, assets / "audio" / "sounds.json");

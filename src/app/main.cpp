@@ -1,11 +1,14 @@
 // The blocktide program: the game, the headless runner and the tools.
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -24,8 +27,10 @@
 #include "app/NumberArgument.h"
 #include "app/QuietStderr.h"
 #include "app/SaveTool.h"
+#include "app/Services.h"
 #include "autoplay/Autoplay.h"
 #include "host/Log.h"
+#include "host/http/ReportServer.h"
 #include "host/sdlaudio/SdlAudioDevice.h"
 
 namespace {
@@ -64,6 +69,10 @@ struct RunOptions {
     std::string input;
     // The weapons of a level started directly; "pistol" alone when not given.
     std::optional<bt::Loadout> loadout;
+    // Overrides of services.json, in the order given, then the report server.
+    std::vector<std::string> services;
+    std::optional<std::string> reportServer;
+    std::string ads;  // "", "watch" or "skip"
 };
 
 // Exit code 2 with one line and the hint to --help.
@@ -105,6 +114,26 @@ int RunGame(const RunOptions& o) {
     } else if (o.loadout && engine.Scenes().Has(o.scene)) {
         return UsageError("--loadout needs --scene of a level (\"<World> <n>\"), got '" + o.scene + "'");
     }
+    // The outside services: services.json in the config folder, then the
+    // command line's overrides.
+    bt::ServicesConfig services;
+    if (std::string err = services.Load(engine.Files(), eo.configDir); !err.empty()) {
+        std::cerr << "blocktide: " << err << "\n";
+        return 1;
+    }
+    for (const std::string& assignment : o.services) {
+        if (std::string err = services.Override(assignment); !err.empty()) {
+            std::cerr << "blocktide: " << err << "\n";
+            return 1;
+        }
+    }
+    if (o.reportServer) {
+        if (std::string err = services.SetReportServer(*o.reportServer, "--report-server"); !err.empty()) {
+            std::cerr << "blocktide: " << err << "\n";
+            return 1;
+        }
+    }
+    services.adNetwork.skipVideos = o.ads == "skip";
     // Every system of the run but the window's: world, input, UI.
     std::string setupError;
     const std::unique_ptr<bt::GameSystems> systems = bt::ComposeGameSystems(engine, setupError);
@@ -130,6 +159,7 @@ int RunGame(const RunOptions& o) {
             bt::Log::Warning("no sound device, playing silently: " + why);
         }
     }
+    const bt::GameServices gameServices(engine, services);
     if (!engine.Scenes().Has(o.scene)) {
         std::cerr << "blocktide: unknown scene '" << o.scene << "'; known scenes:\n";
         for (const auto& n : engine.Scenes().Names()) std::cerr << "  " << n << "\n";
@@ -191,6 +221,28 @@ int RunGame(const RunOptions& o) {
         }
     }
     if (o.summary) std::cout << summary(frames) << std::endl;
+    return 0;
+}
+
+// The reference report server until SIGINT or SIGTERM; one line per request.
+int RunReportServer(const bt::ReportServerOptions& options) {
+    std::mutex out;
+    bt::ReportServer server(options, [&out](const std::string& line) {
+        std::lock_guard lock(out);
+        std::cout << line << std::endl;
+    });
+    if (std::string err = server.Start(); !err.empty()) {
+        std::cerr << "blocktide: report-server: " << err << "\n";
+        return 1;
+    }
+    {
+        std::lock_guard lock(out);
+        std::cout << "report server listening on " << server.BaseUrl() << std::endl;
+    }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    while (g_stop == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    server.Stop();
     return 0;
 }
 
@@ -256,6 +308,20 @@ int main(int argc, char** argv) {
                    "Drive the run from a JSON file of steps: [{\"frame\": N, \"press\": \"ObjectName\"} or "
                    "{\"frame\": N, \"key\": \"Escape\"}, ...]")
         ->type_name("FILE");
+    std::string reportServerText;
+    CLI::Option* reportServerOption =
+        app.add_option("--report-server", reportServerText,
+                       "Ask this report server (HOST:PORT, \"\" for none) about the ad window and banners "
+                       "(default: services.json)")
+            ->type_name("HOST:PORT");
+    app.add_option(
+           "--service", o.services,
+           "Override a value of services.json, e.g. adNetwork.videoSeconds=2 or PackageType=0 (repeatable)")
+        ->type_name("KEY=VALUE");
+    app.add_option("--ads", o.ads,
+                   "watch: rewarded videos play to their reward (default); skip: every video is skipped")
+        ->type_name("watch|skip")
+        ->check(CLI::IsMember({"watch", "skip"}));
     // Tools.
     app.require_subcommand(0, 1);
     CLI::App* save = app.add_subcommand("save", "Read or write a save file");
@@ -338,6 +404,23 @@ int main(int argc, char** argv) {
     balance->add_option("--jobs", jobsText, "Runs at a time, 1 to 256 (default: one per processor)")
         ->type_name("N");
     balance->add_flag("--json", balanceOptions.json, "Print one JSON array instead of the table");
+    std::string reportPortText, reportTimerText = "20", reportSwitchText = "0", reportBannerText;
+    CLI::App* reportServer = app.add_subcommand(
+        "report-server",
+        "Serve the report server's timer and switch addresses on 127.0.0.1 for local play and tests, "
+        "printing one line per request, until interrupted");
+    reportServer->add_option("--port", reportPortText, "Port to listen on, 1 to 65535 (0: any free port)")
+        ->type_name("P")
+        ->required();
+    reportServer->add_option("--timer", reportTimerText, "Seconds the timer address answers (default 20)")
+        ->type_name("SECONDS");
+    reportServer->add_option("--switch", reportSwitchText, "What the switch address answers (default \"0\")")
+        ->type_name("TEXT");
+    CLI::Option* reportBannerOption =
+        reportServer
+            ->add_option("--banner", reportBannerText,
+                         "What the switch address answers to the banner question (default: as --switch)")
+            ->type_name("TEXT");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -352,7 +435,7 @@ int main(int argc, char** argv) {
     if (save->parsed() && !dump->parsed() && !write->parsed())
         return UnknownSubcommand(*save, "save command");
     if (bench->parsed() && !benchEnemies->parsed()) return UnknownSubcommand(*bench, "bench command");
-    for (CLI::App* a : {&app, save, dump, write, arena, bench, benchEnemies, balance}) {
+    for (CLI::App* a : {&app, save, dump, write, arena, bench, benchEnemies, balance, reportServer}) {
         const std::vector<std::string> rest = a->remaining();
         if (rest.empty()) continue;
         const std::string& word = rest.front();
@@ -467,12 +550,25 @@ int main(int argc, char** argv) {
         if (!(bad = bt::ParseWholeNumber("--seed", seedText, 0, UINT64_MAX, o.seed)).empty())
             return UsageError(bad);
     }
+    if (reportServerOption->count() > 0) o.reportServer = reportServerText;
     if (loadoutOption->count() > 0) {
         bt::Loadout l;
         if (!(bad = bt::ParseLoadout("--loadout", loadoutText, l)).empty()) return UsageError(bad);
         o.loadout = l;
     }
 
+    if (reportServer->parsed()) {
+        bt::ReportServerOptions ro;
+        uint64_t port = 0;
+        if (!(bad = bt::ParseWholeNumber("--port", reportPortText, 0, 65535, port)).empty()) return UsageError(bad);
+        double seconds = 0.0;
+        if (!(bad = bt::ParseDecimal("--timer", reportTimerText, 0.0, 86400.0, seconds)).empty()) return UsageError(bad);
+        ro.port = static_cast<int>(port);
+        ro.timerReply = reportTimerText;
+        ro.switchReply = reportSwitchText;
+        if (reportBannerOption->count() > 0) ro.bannerReply = reportBannerText;
+        return RunReportServer(ro);
+    }
     if (dump->parsed()) return bt::SaveDump(saveFile, std::cout, std::cerr);
     if (write->parsed()) return bt::SaveWrite(saveFile, std::cin, std::cerr);
 

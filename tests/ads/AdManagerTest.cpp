@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ads/AdManager.h"
+#include "ads/AdTestSupport.h"
 #include "ads/AdsComponents.h"
 #include "core/ScoreManager.h"
 #include "host/Published.h"
@@ -42,18 +43,7 @@ public:
 
 class AdManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        RegisterProgressComponents();
-        RegisterAdsComponents();
-        // The flags are shared statics: each test starts as the game does.
-        AdManager::manager.Reset();
-        AdManager::isLoaded = AdManager::isLoading = false;
-        AdManager::isLoadedCp = AdManager::isLoadingCp = false;
-        AdManager::isLoadedBan = AdManager::isLoadingBan = false;
-        AdManager::isClicked = AdManager::isClickedBanner = false;
-        GameControl::Instance.Reset();
-        ScoreManager::Instance.Reset();
-    }
+    void SetUp() override { test::StartAdsAsTheGameDoes(); }
 
     AdManager* MakeAds(int32_t packageType = 1, float timer = 15.0f) {
         SceneObject* o = e.GetScene().CreateObject("AdManager");
@@ -64,14 +54,7 @@ protected:
         o->SetActive(true);
         return ads;
     }
-    GameControl* MakeProgress(int32_t coins) {
-        SceneObject* o = e.GetScene().CreateObject("GameControl");
-        o->SetActive(false);
-        auto* gc = o->AddComponent<GameControl>();
-        gc->startingCoins = coins;
-        o->SetActive(true);
-        return gc;
-    }
+    GameControl* MakeProgress(int32_t coins) { return test::MakeProgress(e.GetScene(), coins); }
     ScoreManager* MakeScore(int32_t score) {
         auto* text = e.GetScene().CreateObject("Label")->AddComponent<Text>();
         auto* s = e.GetScene().CreateObject("Score")->AddComponent<ScoreManager>();

@@ -22,6 +22,9 @@ namespace bt::test {
 struct ProgramOutcome {
     int code = -1;  // -1 when it did not start or did not exit
     std::string out, err;
+    // The run's own folder: its save and data folder is folder / "d", its
+    // config folder folder / "c".
+    std::filesystem::path folder;
 };
 
 inline std::string ReadWholeFile(const std::filesystem::path& p) {
@@ -48,6 +51,7 @@ inline ProgramOutcome RunProgram(std::vector<std::string> args) {
     posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
     ProgramOutcome r;
+    r.folder = base;
     const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) return r;

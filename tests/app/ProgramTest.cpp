@@ -157,7 +157,7 @@ TEST(ProgramTest, EachMessageHasItsExitCodeAndFirstLine) {
         bool usageHint;
     } cases[] = {
         {"--bogus", 2, "blocktide: unknown option '--bogus'", true},
-        {"foo", 2, "blocktide: unknown command 'foo'; known: save, arena, bench, balance", true},
+        {"foo", 2, "blocktide: unknown command 'foo'; known: save, arena, bench, balance, report-server", true},
         {"--frames", 2, "blocktide: --frames: 1 required N missing", true},
         {"--frames abc", 2, frames + "abc'", true},
         {"--frames 0", 2, frames + "0'", true},

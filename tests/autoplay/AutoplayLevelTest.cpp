@@ -36,8 +36,11 @@ nlohmann::json RunProgram(uint64_t seed, bool autoplay, std::string& text) {
     text.clear();
     if (r.code != 0) return nlohmann::json();
     // The summary is the last line.
-    const size_t from = r.out.rfind('{');
-    text = from == std::string::npos ? std::string() : r.out.substr(from);
+    const size_t end = r.out.find_last_not_of('\n');
+    const size_t start = end == std::string::npos ? std::string::npos : r.out.rfind('\n', end);
+    text = end == std::string::npos ? std::string()
+                                    : r.out.substr(start == std::string::npos ? 0 : start + 1,
+                                                   end - (start == std::string::npos ? 0 : start + 1) + 1);
     return nlohmann::json::parse(text, nullptr, false);
 }
 
