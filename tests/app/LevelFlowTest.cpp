@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/AdManager.h"
+#include "ads/ServicesConfig.h"
 #include "app/LevelRun.h"
 #include "core/GameManager.h"
 #include "core/ScoreManager.h"
@@ -32,8 +33,8 @@ constexpr uint64_t LIMIT = 3600;
 
 class LevelFlowTest : public ::testing::Test {
 protected:
-    void Start(int32_t storedBest = 0) {
-        run = std::make_unique<LevelRun>(3, false);
+    void Start(int32_t storedBest = 0, const std::optional<ServicesConfig>& services = std::nullopt) {
+        run = std::make_unique<LevelRun>(3, false, "Downtown 1", services);
         ASSERT_EQ(run->error, "");
         GameControl* gc = GameControl::Instance.Get();
         ASSERT_NE(gc, nullptr);
@@ -180,6 +181,41 @@ TEST_F(LevelFlowTest, AReplayedLevelEndsOnTheWinScreenDoublesAndStoresHalf) {
     const std::vector<std::string> want = {"LevelStarted", "LevelCompleted", "Can double points",
                                            "Has doubled points"};
     EXPECT_EQ(EventNames(), want);
+}
+
+// With the ad network of a real run, the double-score button plays a video:
+// watched to its end, its reward doubles the score; skipped, the score and
+// the button stay.
+TEST_F(LevelFlowTest, TheDoubleScoreButtonPlaysAVideoWhoseRewardDoubles) {
+    for (const bool skip : {false, true}) {
+        SCOPED_TRACE(skip ? "skipped" : "watched");
+        ServicesConfig services;
+        services.adNetwork.videoSeconds = 2.0f;
+        run.reset();  // one engine at a time
+        Start(100, services);
+        ScoreManager::Instance->AddScore(300);
+        Kill();
+        ASSERT_TRUE(WaitFor([&] { return Shows(Level().winScreen); }));
+        ASSERT_TRUE(WaitFor([&] { return Label("Screens/WinScreen/Panel/Score") == "300"; }));
+        ASSERT_TRUE(Press("DoubleScoreButton"));
+        adsdk::LocalAdNetwork& ads = run->services->Ads();
+        ASSERT_TRUE(WaitFor([&] { return ads.VideoShowing(); }));
+        SceneObject* button = run->engine->GetScene().FindByPath("Screens/WinScreen/Panel/DoubleScoreButton");
+        if (skip) {
+            ASSERT_TRUE(Press("AdSkipButton"));
+            ASSERT_TRUE(WaitFor([&] { return !ads.VideoShowing(); }));
+            run->Play(60);
+            EXPECT_EQ(ScoreManager::Instance->GetScore(), 300);
+            EXPECT_TRUE(button->ActiveSelf());
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return ScoreManager::Instance->GetScore() == 600; }));
+            ASSERT_TRUE(WaitFor([&] { return Label("Screens/WinScreen/Panel/Score") == "600"; }));
+            EXPECT_FALSE(button->ActiveSelf());
+            ASSERT_TRUE(WaitFor([&] { return !ads.VideoShowing(); }));  // it closes itself
+        }
+        EXPECT_EQ(ads.Shown(adsdk::AdKind::REWARDED), 1u);
+        EXPECT_EQ(AdManager::rewardsGranted, skip ? 0u : 1u);
+    }
 }
 
 TEST_F(LevelFlowTest, ThePauseScreenResumesAndQuits) {

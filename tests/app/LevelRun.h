@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "ads/AdTestSupport.h"
 #include "app/GameSetup.h"
 #include "app/Loadout.h"
+#include "app/Services.h"
 #include "autoplay/Autoplay.h"
 #include "host/Engine.h"
 #include "host/TestEngine.h"
@@ -21,10 +24,14 @@ struct LevelRun {
     TempDir dir;
     std::unique_ptr<Engine> engine;
     std::unique_ptr<GameSystems> systems;
+    // The HTTP client and the ad network, when the run was given services.
+    std::unique_ptr<GameServices> services;
     std::unique_ptr<Autoplay> player;
     std::string error;
 
-    LevelRun(uint64_t seed, bool autoplay, const std::string& scene = "Downtown 1") {
+    LevelRun(uint64_t seed, bool autoplay, const std::string& scene = "Downtown 1",
+             const std::optional<ServicesConfig>& withServices = std::nullopt) {
+        StartAdsAsTheGameDoes();  // the ad flags start clear in every run
         EngineOptions o;
         o.headless = true;
         o.dataDir = dir.Path() / "data";
@@ -34,12 +41,14 @@ struct LevelRun {
         engine = std::make_unique<Engine>(o);
         error = LoadGameData(*engine);
         if (error.empty()) systems = ComposeGameSystems(*engine, error);
+        if (error.empty() && withServices) services = std::make_unique<GameServices>(*engine, *withServices);
         if (error.empty()) error = PutLoadoutIntoProgress(*engine, Loadout{});
         if (error.empty()) error = engine->LoadScene(scene);
         if (error.empty() && autoplay) player = StartAutoplay(*engine, systems->synthetic, seed);
     }
     ~LevelRun() {
         player.reset();  // before the systems it drives
+        services.reset();
         systems.reset();
     }
     void Play(uint64_t frames) {
