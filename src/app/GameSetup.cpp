@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "ads/AdsComponents.h"
+#include "loadout/LoadoutComponents.h"
+#include "menu/MenuComponents.h"
+#include "shop/ShopComponents.h"
 #include "arena/ArenaComponents.h"
 #include "audio/AudioComponents.h"
+#include "audio/mood/MusicMoodComponents.h"
 #include "audio/SoundLibrary.h"
 #include "camera/CameraComponents.h"
 #include "core/CoreComponents.h"
@@ -61,11 +65,15 @@ void RegisterAllComponents() {
     RegisterNavigationComponents();
     RegisterPresentationComponents();
     RegisterEnemyComponents();
+    RegisterMusicMoodComponents();
     RegisterWeaponComponents();
     RegisterCameraComponents();
     RegisterPickupComponents();
     RegisterAdsComponents();
     RegisterGameUiComponents();
+    RegisterMenuComponents();
+    RegisterLoadoutComponents();
+    RegisterShopComponents();
 }
 
 std::string LoadGameData(Engine& engine) {

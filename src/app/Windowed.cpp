@@ -206,6 +206,7 @@ WindowedResult RunWindowed(Engine& engine, const WindowedOptions& o) {
         renderer->Overlay().AddFrame(dt, static_cast<float>(Seconds(now, ran) * 1000.0) - renderMs, renderMs,
                                      static_cast<float>(Seconds(ran, shown) * 1000.0));
         ++result.frames;
+        if (o.afterFrame) o.afterFrame();
         if (!engine.FatalError().empty()) {
             result.error = engine.FatalError();
             break;

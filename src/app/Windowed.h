@@ -47,6 +47,9 @@ struct WindowedOptions {
     std::function<void(const SDL_Event&)> onEvent;
     // Once the renderer exists (sprites, text measuring).
     std::function<void(render::GlRenderer&)> onReady;
+    // After each frame is shown, before the loop checks its limits (a
+    // script's screenshots are drawn again and read back here).
+    std::function<void()> afterFrame;
 };
 
 struct WindowedResult {

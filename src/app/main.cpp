@@ -27,6 +27,7 @@
 #include "app/NumberArgument.h"
 #include "app/QuietStderr.h"
 #include "app/SaveTool.h"
+#include "app/ScriptRunner.h"
 #include "app/Services.h"
 #include "autoplay/Autoplay.h"
 #include "host/Log.h"
@@ -67,6 +68,7 @@ struct RunOptions {
     // Windowed frames advance 1/60 s each, as headless ones do.
     bool fixedStep = false;
     std::string input;
+    std::string script;
     // The weapons of a level started directly; "pistol" alone when not given.
     std::optional<bt::Loadout> loadout;
     // Overrides of services.json, in the order given, then the report server.
@@ -134,6 +136,14 @@ int RunGame(const RunOptions& o) {
         }
     }
     services.adNetwork.skipVideos = o.ads == "skip";
+    // The script is read and checked before anything is opened for the run.
+    std::vector<bt::ScriptAction> scriptActions;
+    if (!o.script.empty()) {
+        if (std::string err = bt::LoadScript(engine.Files(), o.script, scriptActions); !err.empty()) {
+            std::cerr << "blocktide: " << err << "\n";
+            return 1;
+        }
+    }
     // Every system of the run but the window's: world, input, UI.
     std::string setupError;
     const std::unique_ptr<bt::GameSystems> systems = bt::ComposeGameSystems(engine, setupError);
@@ -186,13 +196,44 @@ int RunGame(const RunOptions& o) {
             return 1;
         }
     }
+    // The script's actions run on the frames after the UI's, through the same
+    // synthetic input; it plays a level itself when it says "autoplay on".
+    std::unique_ptr<bt::ScriptRunner> script;
+    if (!o.script.empty()) {
+        bt::ScriptRunner::Setup setup;
+        setup.where = o.script;
+        setup.actions = std::move(scriptActions);
+        setup.isLevel = [&worlds](const std::string& name) { return bt::IsLevelSceneName(worlds, name); };
+        setup.seed = o.seed;
+        script = std::make_unique<bt::ScriptRunner>(engine, systems->synthetic, systems->ui, std::move(setup));
+    }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     const bt::LevelWinClock winClock(engine);
     auto summary = [&](uint64_t frames) {
         nlohmann::json j = bt::MakeSummary(engine, frames);
         winClock.WriteSummary(j);
+        if (script) {
+            // The line of the action that failed, null when the script ran through.
+            const std::optional<int> line = script->FailedLine();
+            j["scriptLine"] = line ? nlohmann::json(*line) : nlohmann::json(nullptr);
+        }
         return j.dump();
+    };
+    // A script that did not reach its end fails on the action under way.
+    auto finishScript = [&](uint64_t frames) {
+        if (!script) return 0;
+        if (g_stop != 0) {
+            script->RunEnded("the run was interrupted");
+        } else if (o.frames && frames >= *o.frames) {
+            script->RunEnded("the frame limit (--frames " + std::to_string(*o.frames) +
+                             ") came before the script's end");
+        } else {
+            script->RunEnded("the game quit before the script's end");
+        }
+        if (!script->Failed()) return 0;
+        std::cerr << "blocktide: " << script->Error() << "\n";
+        return 1;
     };
     uint64_t frames = 0;
     if (!o.headless) {
@@ -203,25 +244,33 @@ int RunGame(const RunOptions& o) {
         wo.frames = o.frames;
         if (o.fixedStep) wo.fixedStep = eo.fixedRealDeltaTime;
         wo.stop = &g_stop;
+        if (script) {
+            wo.onReady = [&script](bt::render::GlRenderer& r) { script->SetRenderer(&r); };
+            wo.afterFrame = [&script] { script->AfterFrame(); };
+        }
         const bt::WindowedResult r = bt::RunGameWindowed(*systems, wo);
+        if (script) script->SetRenderer(nullptr);
         if (!r.error.empty()) {
             std::cerr << "blocktide: " << r.error << "\n";
             return 1;
         }
+        const int code = finishScript(r.frames);
         if (o.summary) std::cout << summary(r.frames) << std::endl;
-        return 0;
+        return code;
     }
     // Headless: as fast as it goes, each frame 1/60 s of real time.
     while (!engine.QuitRequested() && g_stop == 0 && (!o.frames || frames < *o.frames)) {
         engine.RunFrame();
         ++frames;
+        if (script) script->AfterFrame();
         if (!engine.FatalError().empty()) {
             std::cerr << "blocktide: " << engine.FatalError() << "\n";
             return 1;
         }
     }
+    const int code = finishScript(frames);
     if (o.summary) std::cout << summary(frames) << std::endl;
-    return 0;
+    return code;
 }
 
 // The reference report server until SIGINT or SIGTERM; one line per request.
@@ -308,6 +357,11 @@ int main(int argc, char** argv) {
                    "Drive the run from a JSON file of steps: [{\"frame\": N, \"press\": \"ObjectName\"} or "
                    "{\"frame\": N, \"key\": \"Escape\"}, ...]")
         ->type_name("FILE");
+    CLI::Option* scriptOption =
+        app.add_option("--script", o.script,
+                       "Run the actions of a text file, one a line: press NAME, wait N [frames], until NAME, "
+                       "expect NAME TEXT, autoplay on|off, screenshot PATH, quit (README: Scripts)")
+            ->type_name("FILE");
     std::string reportServerText;
     CLI::Option* reportServerOption =
         app.add_option("--report-server", reportServerText,
@@ -603,6 +657,10 @@ int main(int argc, char** argv) {
     if (!o.frames && !o.listScenes) {
         // The headless build has no way to end the game but a frame limit.
         if (o.headless) return UsageError("--headless needs --frames N");
+    }
+    if (scriptOption->count() > 0 && o.script.empty()) return UsageError("--script needs a FILE");
+    if (!o.script.empty() && o.autoplay) {
+        return UsageError("--script and --autoplay exclude each other (the script says 'autoplay on' instead)");
     }
     if (o.profile && !o.summary)
         return UsageError("--profile needs --summary (the timings are part of the summary)");

@@ -277,10 +277,28 @@ void GameControl::SetNextLevel() {
     PlayNextLevel = false;
     IMainMenu* menu = Published<IMainMenu>::Get();  // the menu publishes itself
     if (menu == nullptr) return;
-    // After level 10 there is no further level in the world: the loadout
-    // opens for the last level again instead of a level that does not exist.
-    menu->SetLevelNameToLoad(std::min(activeLevel + 1, 10));
-    menu->OpenInventory();
+    if (activeLevel < LEVELS_PER_WORLD) {
+        menu->SetLevelNameToLoad(activeLevel + 1);
+        menu->OpenInventory();
+        return;
+    }
+    // After a world's last level there is no further level in it: play on
+    // into level 1 of the next world when it is open, else let the player
+    // choose from the world select.
+    IWorldMenu* worlds = Published<IWorldMenu>::Get();
+    if (worlds == nullptr) return;
+    const int32_t next = activeWorld + 1;
+    if (IsWorldUnlocked(next) && worlds->SetWorldToPlay(next)) {
+        menu->SetLevelNameToLoad(1);
+        menu->OpenInventory();
+        return;
+    }
+    worlds->OpenWorldSelect();
+}
+
+bool GameControl::IsWorldUnlocked(int32_t worldNum) const {
+    if (worldNum < 2 || static_cast<size_t>(worldNum) > worldStates.size()) return false;
+    return GetScore(worldNum - 1, LEVELS_PER_WORLD) != 0;
 }
 
 int32_t GameControl::GetUpgrade(std::string_view key) const {

@@ -31,6 +31,18 @@ struct CharacterStats {
     std::string activeCharacterMaterial;
 };
 
+// What the progress store asks of the main menu when the level after the
+// last one of a world is asked for: the menu knows the worlds' names.
+class IWorldMenu {
+public:
+    virtual ~IWorldMenu() = default;
+    // Makes world `worldNumber` the active one (its number and name) and
+    // fills its level list; false when the menu has no such world.
+    virtual bool SetWorldToPlay(int32_t worldNumber) = 0;
+    // Shows the world select for the player to choose.
+    virtual void OpenWorldSelect() = 0;
+};
+
 class GameControl : public Component {
 public:
     static void Reflect(Fields<GameControl>& f);
@@ -38,6 +50,8 @@ public:
 
     static constexpr const char* SAVE_FILE_NAME = "playerInfo.dat";
     static constexpr size_t MAX_SAVE_BYTES = 16u << 20;
+    // Levels in a world: one best-score slot each.
+    static constexpr int32_t LEVELS_PER_WORLD = 10;
 
     int32_t startingCoins = 0;
     int32_t activeWorld = 1;
@@ -67,6 +81,9 @@ public:
     void CheckNewWorlds();
     void AddWorld();
     void SetNextLevel();
+    // A world can be played on into from the world before it once that
+    // world's last level has a best score (and the world has its record).
+    bool IsWorldUnlocked(int32_t worldNum) const;
 
     int32_t GetUpgrade(std::string_view key) const;
     void SetUpgrade(std::string_view key, int32_t level);

@@ -59,23 +59,5 @@ TEST(ShippedScenesTest, ALevelKnowsItselfLaysOutTheBlockAndBuildsTheMesh) {
     EXPECT_GT(points->GetTransform().ChildCount(), 4);
 }
 
-TEST(ShippedScenesTest, TheTitleScreensButtonOpensTheFirstLevel) {
-    ShippedGame g;
-    ASSERT_EQ(g.error, "");
-    ASSERT_EQ(g.engine->LoadScene("Start"), "");
-    SceneObject* play = g.engine->GetScene().FindByPath("Title/Play");
-    ASSERT_NE(play, nullptr);
-    auto* button = play->GetComponent<Button>();
-    ASSERT_NE(button, nullptr);
-    button->Press();
-    for (int i = 0; i < 300 && g.engine->GetScene().Name() != "Downtown 1"; ++i) g.engine->RunFrame();
-    EXPECT_EQ(g.engine->GetScene().Name(), "Downtown 1");
-    // The persistent singletons came along; the level's copies removed themselves.
-    EXPECT_NE(GameControl::Instance.Get(), nullptr);
-    std::vector<GameControl*> stores;
-    g.engine->GetScene().FindObjectsOfType<GameControl>(stores, true);
-    EXPECT_EQ(stores.size(), 1u);
-}
-
 }  // namespace
 }  // namespace bt

@@ -1,7 +1,10 @@
 #pragma once
 // Makes sound clips from recipes in data, so the game needs no recorded
-// audio. A recipe is a few layers of oscillators or noise with envelopes and
-// pitch sweeps, optionally a sequence of notes (for music loops).
+// audio. A recipe is a few layers of oscillators or noise with envelopes,
+// pitch sweeps and an optional low-pass ("cutoff"), and sequences of notes,
+// rests and chords over a step grid (for music). A recipe with "loop" and a
+// "duration" folds what rings past its end back onto its start, so the clip
+// repeats without a seam; stems of one length stay in step.
 
 #include <memory>
 #include <string>
