@@ -27,7 +27,9 @@ void StartUIManager::Reflect(Fields<StartUIManager>& f) {
         .Field("m_worldSelectAnimator", &StartUIManager::m_worldSelectAnimator)
         .Required()
         .Field("m_worlds", &StartUIManager::m_worlds)
-        .Required();
+        .Required()
+        .Field("m_homeAnimator", &StartUIManager::m_homeAnimator)
+        .Optional();
     f.Operation("Initialize", &StartUIManager::Initialize)
         .Operation("OpenScene", &StartUIManager::OpenScene)
         .Operation("CLoseAllPanels", &StartUIManager::CLoseAllPanels)
@@ -103,6 +105,7 @@ void StartUIManager::OpenPanel(PanelAnimator* panel) {
     panel->SetBool(OPEN_B, true);
     if (!m_animList.empty() && m_animList.back().Get() == panel) return;
     m_animList.emplace_back(panel);
+    SyncHome();
     GiveAdsTheirChance();
 }
 
@@ -113,6 +116,7 @@ void StartUIManager::ClosePanel(PanelAnimator* panel) {
     auto it = std::find_if(m_animList.begin(), m_animList.end(),
                            [panel](const Handle<PanelAnimator>& h) { return h.Get() == panel; });
     if (it != m_animList.end()) m_animList.erase(it);
+    SyncHome();
 }
 
 void StartUIManager::CLoseAllPanels() {
@@ -121,6 +125,7 @@ void StartUIManager::CLoseAllPanels() {
         if (PanelAnimator* p = h.Get()) p->SetBool(OPEN_B, false);
     }
     m_animList.clear();
+    SyncHome();
 }
 
 void StartUIManager::CLoseAllForTopPanel() {
@@ -129,6 +134,11 @@ void StartUIManager::CLoseAllForTopPanel() {
         if (PanelAnimator* p = h.Get()) p->SetBool(OPEN_B, false);
     }
     std::erase_if(m_animList, [this](const Handle<PanelAnimator>& h) { return IsTopPanel(h.Get()); });
+    SyncHome();
+}
+
+void StartUIManager::SyncHome() {
+    if (PanelAnimator* home = m_homeAnimator.Get()) home->SetBool(OPEN_B, m_animList.empty());
 }
 
 void StartUIManager::OpenSideAfterTopClosed() {

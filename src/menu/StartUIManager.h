@@ -44,6 +44,9 @@ public:
     Handle<SceneObject> m_inventorySelect;      // required: the loadout panel's object
     Handle<Text> m_coinsText;                   // required
     Handle<SceneOpener> m_sceneOpener;          // on the same object
+    // Optional: the home row of the menu, shown only while no panel is
+    // listed, so that no panel draws over its buttons.
+    Handle<PanelAnimator> m_homeAnimator;
     std::string m_levelToLoad;
     std::vector<Handle<PanelAnimator>> m_animList;
     // The world select's panel and its worlds: where the player goes after a
@@ -79,6 +82,9 @@ public:
     bool SetWorldToPlay(int32_t worldNumber) override;
     void OpenWorldSelect() override;
     bool IsTopPanel(const PanelAnimator* panel) const;
+
+    // Shows the home row exactly while no panel is listed.
+    void SyncHome();
 
     Routine TakeCoinsCO(int32_t amount);
     Routine AddCoinsCO(int32_t amount);

@@ -98,6 +98,25 @@ TEST_F(MenuTest, ATopPanelHidesTheSidePanelsWhichComeBackWhenItCloses) {
     }
 }
 
+// The home row's buttons show exactly while no panel is listed, so a panel
+// never draws over them, and they come back when the last panel goes.
+TEST_F(MenuTest, TheHomeRowShowsOnlyWhileNoPanelIsListed) {
+    PanelAnimator* home = Panel("Home");
+    home->SetBool("Open_b", true);
+    menu->m_homeAnimator = home;
+    menu->OpenPanel(a);
+    EXPECT_FALSE(home->IsOpen());
+    menu->OpenTopWitchMemory(options);  // a top panel over a side panel
+    EXPECT_FALSE(home->IsOpen());
+    menu->ClosePanel(options);
+    EXPECT_FALSE(home->IsOpen());  // the side panel is still listed
+    menu->ClosePanel(a);
+    EXPECT_TRUE(home->IsOpen());
+    menu->OpenPanel(b);
+    menu->CLoseAllPanels();
+    EXPECT_TRUE(home->IsOpen());
+}
+
 TEST_F(MenuTest, TheBackActionNeverClosesTheFirstPanel) {
     menu->CloseActivePanel();  // nothing listed
     menu->OpenPanel(a);
