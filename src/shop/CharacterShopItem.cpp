@@ -88,14 +88,7 @@ void CharacterShopItem::BuyCharacter() {
     if (store == nullptr) return;
     if (std::find(store->characters.begin(), store->characters.end(), myName) != store->characters.end())
         return;
-    if (store->Coins < Cost) {
-        ShopManager::OpenCoinsShop();
-        return;
-    }
-    CustomEventsManager::BoughtShopItemEvent(myName);
-    if (AudioManager* audio = AudioManager::Instance.Get())
-        audio->PlayMenu(std::string(Statics::BUY_FX), false);
-    ShopManager::BuyCharacter(myName, Cost);
+    if (ShopManager::BeginPurchase(*store, myName, Cost)) ShopManager::BuyCharacter(myName, Cost);
 }
 
 }  // namespace bt

@@ -1,5 +1,8 @@
 #include "shop/ShopManager.h"
 
+#include "ads/events/CustomEventsManager.h"
+#include "audio/AudioManager.h"
+#include "core/Statics.h"
 #include "host/Engine.h"
 #include "host/Log.h"
 #include "host/Scene.h"
@@ -62,6 +65,17 @@ void ShopManager::BuyUpgrade(const std::string& name, int32_t cost, int32_t leve
     store->Coins -= cost;
     store->Save();
     InitializeEvery<UpgradeShopItem>();
+}
+
+bool ShopManager::BeginPurchase(const GameControl& store, const std::string& item, int32_t price) {
+    if (store.Coins < price) {
+        OpenCoinsShop();
+        return false;
+    }
+    CustomEventsManager::BoughtShopItemEvent(item);
+    if (AudioManager* audio = AudioManager::Instance.Get())
+        audio->PlayMenu(std::string(Statics::BUY_FX), false);
+    return true;
 }
 
 void ShopManager::OpenCoinsShop() {

@@ -10,6 +10,8 @@
 
 namespace bt {
 
+class GameControl;
+
 class ShopItem;
 
 class ShopManager {
@@ -23,6 +25,10 @@ public:
 
     // The menu's coins shop, opened when the player cannot afford something.
     static void OpenCoinsShop();
+    // The head of every purchase, in this order: a price above the coins
+    // opens the coins shop and ends the purchase; otherwise the analytics
+    // event "BoughtShopItem" and "buyFX". True when the purchase goes on.
+    static bool BeginPurchase(const GameControl& store, const std::string& item, int32_t price);
 };
 
 }  // namespace bt

@@ -43,17 +43,9 @@ void UpgradeShopItem::InitializeItem() {
 void UpgradeShopItem::BuyUpgrade() {
     GameControl* store = GameControl::Instance.Get();
     if (store == nullptr) return;
-    if (store->Coins < upgradeCost) {
-        if (StartUIManager* menu = StartUIManager::Instance.Get()) {
-            menu->CLoseAllForTopPanel();
-            menu->OpenPanel(menu->m_coinsShopAnimator.Get());
-        }
-        return;
-    }
-    CustomEventsManager::BoughtShopItemEvent(myName);
-    if (AudioManager* audio = AudioManager::Instance.Get())
-        audio->PlayMenu(std::string(Statics::BUY_FX), false);
-    ShopManager::BuyUpgrade(myName, upgradeCost, upgradeLevel);
+    // Unaffordable, the coins shop opens as OpenCoinsShop opens it.
+    if (ShopManager::BeginPurchase(*store, myName, upgradeCost))
+        ShopManager::BuyUpgrade(myName, upgradeCost, upgradeLevel);
 }
 
 }  // namespace bt

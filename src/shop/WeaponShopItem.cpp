@@ -45,14 +45,7 @@ void WeaponShopItem::InitializeItem() {
 void WeaponShopItem::BuyWeapon() {
     GameControl* store = GameControl::Instance.Get();
     if (store == nullptr || Owns(*store, myName)) return;
-    if (store->Coins < Cost) {
-        ShopManager::OpenCoinsShop();
-        return;
-    }
-    CustomEventsManager::BoughtShopItemEvent(myName);
-    if (AudioManager* audio = AudioManager::Instance.Get())
-        audio->PlayMenu(std::string(Statics::BUY_FX), false);
-    ShopManager::BuyWeapon(myName, Cost);
+    if (ShopManager::BeginPurchase(*store, myName, Cost)) ShopManager::BuyWeapon(myName, Cost);
 }
 
 }  // namespace bt
