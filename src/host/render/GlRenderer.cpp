@@ -20,6 +20,7 @@
 #include "host/render/MeshRenderer.h"
 #include "host/render/Shaders.h"
 #include "host/render/ShadowFit.h"
+#include "host/render/UiClip.h"
 
 namespace bt::render {
 
@@ -630,17 +631,21 @@ bool GlRenderer::AppendUi(const UiDrawList& list) {
                 if (auto it = m_sprites.find(q.sprite); it != m_sprites.end()) sprite = it->second;
             }
             // Horizontal fill clips the quad, not the rounded shape.
-            const glm::vec2 max(q.min.x + (q.max.x - q.min.x) * fill, q.max.y);
-            const glm::vec2 uvMax(q.uvMin.x + (q.uvMax.x - q.uvMin.x) * fill, q.uvMax.y);
-            AppendQuad(q.min, max, q.uvMin, uvMax, q.color, q.min, q.max, std::max(q.cornerRadius, 0.0f),
-                       sprite != 0 ? 2.0f : 0.0f, sprite);
+            ClippedQuad part{q.min, glm::vec2(q.min.x + (q.max.x - q.min.x) * fill, q.max.y), q.uvMin,
+                             glm::vec2(q.uvMin.x + (q.uvMax.x - q.uvMin.x) * fill, q.uvMax.y)};
+            if (q.clipped && !ClipQuad(part, q.clipMin, q.clipMax)) continue;
+            AppendQuad(part.min, part.max, part.uvMin, part.uvMax, q.color, q.min, q.max,
+                       std::max(q.cornerRadius, 0.0f), sprite != 0 ? 2.0f : 0.0f, sprite);
         } else {
             if (!m_atlas || item.text.text.empty() || item.text.color.a <= 0.0f) continue;
             m_glyphQuads.clear();
             if (!m_layout.Layout(item.text, *m_atlas, m_glyphQuads)) return false;
             GLuint sprite = m_uiBatches.empty() ? 0 : m_uiBatches.back().sprite;  // text never breaks a batch
             for (const GlyphQuad& g : m_glyphQuads) {
-                AppendQuad(g.min, g.max, g.uvMin, g.uvMax, item.text.color, g.min, g.max, 0.0f, 1.0f, sprite);
+                ClippedQuad part{g.min, g.max, g.uvMin, g.uvMax};
+                if (item.text.clipped && !ClipQuad(part, item.text.clipMin, item.text.clipMax)) continue;
+                AppendQuad(part.min, part.max, part.uvMin, part.uvMax, item.text.color, g.min, g.max, 0.0f, 1.0f,
+                           sprite);
             }
         }
     }
