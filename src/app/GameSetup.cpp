@@ -9,6 +9,7 @@
 #include "ads/AdsComponents.h"
 #include "loadout/LoadoutComponents.h"
 #include "menu/MenuComponents.h"
+#include "menu/StartUIManager.h"
 #include "shop/ShopComponents.h"
 #include "arena/ArenaComponents.h"
 #include "audio/AudioComponents.h"
@@ -97,8 +98,14 @@ std::string LoadGameData(Engine& engine) {
 GameSystems::GameSystems(Engine& engine) : m_engine(engine) {
     inputSystem.SetPump([this] { synthetic.Pump(); });
     synthetic.SetNameResolver([this](std::string_view name) { return ui.ScreenCenterOf(name); });
-    ui.Mapper().SetPauseCallback(
-        [] { GameManager::RequestPauseFromProgram(GameManager::PauseRequest::TOGGLE); });
+    // In a level Esc toggles the pause; in the menu it goes one panel back.
+    ui.Mapper().SetPauseCallback([] {
+        if (GameManager::Instance) {
+            GameManager::RequestPauseFromProgram(GameManager::PauseRequest::TOGGLE);
+        } else if (StartUIManager* menu = StartUIManager::Instance.Get()) {
+            menu->Back();
+        }
+    });
     // The mouse aims from where the player stands on screen; the player is
     // looked up again only when the one found last is gone.
     ui.Mapper().SetPlayerScreenPositionProvider(

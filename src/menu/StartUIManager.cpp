@@ -41,7 +41,8 @@ void StartUIManager::Reflect(Fields<StartUIManager>& f) {
         .Operation("SetLevelNameToLoad", &StartUIManager::SetLevelNameToLoad)
         .Operation("OpenActiveScene", &StartUIManager::OpenActiveScene)
         .Operation("OpenWorldSelect", &StartUIManager::OpenWorldSelect)
-        .Operation("Quit", &StartUIManager::Quit);
+        .Operation("Quit", &StartUIManager::Quit)
+        .Operation("Back", &StartUIManager::Back);
 }
 
 void StartUIManager::OnCreate() {
@@ -93,6 +94,16 @@ void StartUIManager::GiveAdsTheirChance() const {
 bool StartUIManager::IsTopPanel(const PanelAnimator* panel) const {
     return panel != nullptr && (panel == m_optionsAnimator.Get() || panel == m_coinsShopAnimator.Get() ||
                                 panel == m_closeAnimator.Get());
+}
+
+void StartUIManager::Back() {
+    if (m_animList.empty()) return;
+    PanelAnimator* last = m_animList.back().Get();
+    SceneObject* loadout = m_inventorySelect.Get();
+    const bool hidesOthers =
+        IsTopPanel(last) || (loadout != nullptr && last == loadout->GetComponent<PanelAnimator>());
+    ClosePanel(last);
+    if (hidesOthers) OpenSideAfterTopClosed();
 }
 
 void StartUIManager::OpenScene(std::string sceneName) {

@@ -78,6 +78,11 @@ public:
     // the caller changes the coins after this call.
     void SetCoinsText(int32_t amount, bool take) override;
     void Quit();
+    // The Esc key and a phone's back button: closes the panel shown last,
+    // and when it was one that hides the others (a top panel or the
+    // loadout), brings the hidden side panels back. Unlike CloseActivePanel
+    // it also closes the only listed panel, back to the home row.
+    void Back();
     // The next-level path after a world's last level.
     bool SetWorldToPlay(int32_t worldNumber) override;
     void OpenWorldSelect() override;

@@ -117,6 +117,35 @@ TEST_F(MenuTest, TheHomeRowShowsOnlyWhileNoPanelIsListed) {
     EXPECT_TRUE(home->IsOpen());
 }
 
+// Esc goes one panel back: a top panel closes and the side panels it hid
+// come back; the last side panel closes too, back to the home row.
+TEST_F(MenuTest, EscGoesOnePanelBackDownToTheHomeRow) {
+    menu->OpenPanel(a);
+    menu->OpenPanel(b);
+    menu->OpenTopWitchMemory(options);
+    menu->Back();
+    EXPECT_EQ(Listed(), Panels({a, b}));
+    EXPECT_FALSE(options->IsOpen());
+    EXPECT_TRUE(a->IsOpen() && b->IsOpen());
+    menu->Back();
+    EXPECT_EQ(Listed(), Panels({a}));
+    EXPECT_FALSE(b->IsOpen());
+    menu->Back();
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_FALSE(a->IsOpen());
+    menu->Back();  // nothing left to close
+    EXPECT_TRUE(Listed().empty());
+
+    // The loadout hides the others as a top panel does.
+    menu->OpenPanel(a);
+    menu->OpenInventory();
+    EXPECT_FALSE(a->IsOpen());
+    menu->Back();
+    EXPECT_EQ(Listed(), Panels({a}));
+    EXPECT_TRUE(a->IsOpen());
+    EXPECT_FALSE(loadoutAnim->IsOpen());
+}
+
 TEST_F(MenuTest, TheBackActionNeverClosesTheFirstPanel) {
     menu->CloseActivePanel();  // nothing listed
     menu->OpenPanel(a);
