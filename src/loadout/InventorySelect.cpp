@@ -78,7 +78,8 @@ void InventorySelect::Reflect(Fields<InventorySelect>& f) {
         .Operation("ResizeContent", &InventorySelect::ResizeContent)
         .Operation("Play", &InventorySelect::Play)
         .Operation("Back", &InventorySelect::Back)
-        .Operation("OnPanelClosed", &InventorySelect::OnPanelClosed);
+        .Operation("OnPanelClosed", &InventorySelect::OnPanelClosed)
+        .Operation("OnPanelOpening", &InventorySelect::OnPanelOpening);
 }
 
 bool InventorySelect::ColumnOf(std::string_view weaponName, WEAPON_CATEGORY& out) {
@@ -222,14 +223,25 @@ void InventorySelect::Back() {
     menu->OpenSideAfterTopClosed();
 }
 
-void InventorySelect::OnPanelClosed() {
+bool InventorySelect::ListedByTheMenu() const {
     const PanelAnimator* panel = GetComponent<PanelAnimator>();
     if (const StartUIManager* menu = StartUIManager::Instance.Get(); menu != nullptr && panel != nullptr) {
         for (const Handle<PanelAnimator>& listed : menu->m_animList) {
-            if (listed.Get() == panel) return;
+            if (listed.Get() == panel) return true;
         }
     }
-    DestroyAllItems();
+    return false;
+}
+
+// Closed for good (not only hidden under a top panel): the buttons go.
+void InventorySelect::OnPanelClosed() {
+    if (!ListedByTheMenu()) DestroyAllItems();
+}
+
+// Opening anew (the menu lists the panel only after this): the buttons of
+// an opening whose play-out was cut short go before the fill.
+void InventorySelect::OnPanelOpening() {
+    if (!ListedByTheMenu()) DestroyAllItems();
 }
 
 }  // namespace bt

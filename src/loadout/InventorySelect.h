@@ -62,6 +62,7 @@ public:
     // closed, not hidden under a top panel that gives it back), its buttons
     // go, so the next opening lists every weapon once.
     void OnPanelClosed();
+    void OnPanelOpening();
 
     // The column of a weapon name; false for a name the loadout does not list.
     static bool ColumnOf(std::string_view weaponName, WEAPON_CATEGORY& out);
@@ -69,6 +70,8 @@ public:
 private:
     InventoryItem* PutButton(const Handle<RectTransform>& column, WEAPON_CATEGORY category,
                              const std::string& weaponName);
+    // The menu lists the panel: it is open, or hidden under a top panel.
+    bool ListedByTheMenu() const;
 };
 
 }  // namespace bt

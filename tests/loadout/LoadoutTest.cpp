@@ -404,6 +404,16 @@ TEST_F(LoadoutTest, ReopeningListsEachWeaponOnce) {
     EXPECT_EQ(Names(select->m_specialParent), (std::vector<std::string>{"minigun"}));
     EXPECT_EQ(select->m_content->sizeDelta.y, 300.0f);
     EXPECT_EQ(levelBuilds, 0);
+
+    // Reopened before its play-out has finished (返回, then a level button
+    // at once): the play-out reverses and never reports closing, yet the
+    // weapons are listed once.
+    e->GetScene().FindByPath("Canvas/Loadout/Panel/BackButton")->GetComponent<Button>()->Press();
+    e.Frames(2);
+    menu->OpenInventory();
+    PlayIn();
+    EXPECT_EQ(Names(select->m_primaryParent), (std::vector<std::string>{"pistol", "revolver"}));
+    EXPECT_EQ(Names(select->m_specialParent), (std::vector<std::string>{"minigun"}));
 }
 
 }  // namespace

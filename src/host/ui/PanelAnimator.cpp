@@ -22,7 +22,9 @@ void PanelAnimator::Reflect(Fields<PanelAnimator>& f) {
     f.Field("duration", &PanelAnimator::duration).Field("closedOffset", &PanelAnimator::closedOffset);
     f.Field("playOutOffset", &PanelAnimator::playOutOffset).Field("startOpen", &PanelAnimator::startOpen);
     f.Field("openOnEnable", &PanelAnimator::openOnEnable);
-    f.Field("onOpened", &PanelAnimator::onOpened).Field("onClosed", &PanelAnimator::onClosed);
+    f.Field("onOpening", &PanelAnimator::onOpening)
+        .Field("onOpened", &PanelAnimator::onOpened)
+        .Field("onClosed", &PanelAnimator::onClosed);
     f.Operation("Open", &PanelAnimator::Open);
     f.Operation("Close", &PanelAnimator::Close);
     f.Operation("PlayOut", &PanelAnimator::PlayOut);
@@ -50,8 +52,10 @@ void PanelAnimator::SetBool(const std::string& name, bool value) {
         Log::Warning("panel '" + Owner()->Name() + "' has no bool '" + name + "'");
         return;
     }
+    const bool opening = value && !m_open;
     m_open = value;
     if (value) m_playingOut = false;
+    if (opening) onOpening.Invoke();
 }
 
 bool PanelAnimator::GetBool(const std::string& name) const {

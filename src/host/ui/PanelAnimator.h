@@ -33,6 +33,8 @@ public:
     bool startOpen = false;
     // Each activation of the object plays the panel in from the start.
     bool openOnEnable = false;
+    // Called when "Open_b" turns true while it was false, before the play-in.
+    UiAction onOpening;
     UiAction onOpened;
     UiAction onClosed;
 
