@@ -13,16 +13,13 @@
 #include "audio/MusicManager.h"
 #include "audio/SoundLibrary.h"
 #include "audio/mood/MusicMoodBinder.h"
-#include "audio/mood/MusicMoodComponents.h"
 #include "enemies/EnemyManager.h"
-#include "host/JsonFile.h"
 #include "host/Resources.h"
 #include "host/Scene.h"
 #include "host/TestEngine.h"
 #include "host/audio/AudioMixer.h"
 #include "host/audio/AudioSystem.h"
 #include "host/audio/Synth.h"
-#include "host/world/WorldSetup.h"
 
 namespace bt {
 namespace {
@@ -400,10 +397,10 @@ TEST(MusicLevelTest, TheLevelsMusicStartsAtTheIntroAndTheBinderMovesIt) {
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(e.GetScene().FindObjectOfType<MusicManager>(), manager) << "one music manager";
     EXPECT_EQ(manager->m_volumeChangeSpeed, 40.0f);
-    // The binder as the level data carries it.
-    RegisterMusicMoodComponents();
-    auto* binder = music->AddComponent<MusicMoodBinder>();
-    binder->m_musicManager = manager;
+    // The binder the level data puts on the "Music" object.
+    auto* binder = music->GetComponent<MusicMoodBinder>();
+    ASSERT_NE(binder, nullptr);
+    ASSERT_EQ(binder->m_musicManager.Get(), manager);
     run.Play(2);
     std::vector<Handle<AudioSource>> stems = {
         manager->m_bassSource1,  manager->m_drumsSource1,  manager->m_guitarSource1,  manager->m_bassSource2,
@@ -427,57 +424,10 @@ TEST(MusicLevelTest, TheLevelsMusicStartsAtTheIntroAndTheBinderMovesIt) {
     run.Play(130);
     EXPECT_EQ(manager->m_currentMood, MUSIC_MOOD::MID);
     EXPECT_EQ(read(), MID_LEVELS);
-}
-
-// The binder as the level data carries it on the "Music" object.
-const char* const BINDER_JSON =
-    R"({"type": "MusicMoodBinder", "fields": {"m_musicManager": {"ref": "Music"}, "m_midFromWave": 3}})";
-
-TEST(MusicLevelTest, TheLevelDataBindsTheMusicToTheWaves) {
-    test::TempDir dir;
-    EngineOptions o;
-    o.headless = true;
-    o.dataDir = dir.Path() / "data";
-    o.configDir = dir.Path() / "config";
-    o.assetDir = Path(BT_SOURCE_DIR) / "data";
-    Engine engine(o);
-    WorldSystems world;
-    ASSERT_EQ(LoadGameData(engine), "");
-    RegisterMusicMoodComponents();
-    ASSERT_EQ(CreateWorldSystems(engine, world), "");
-    nlohmann::json level, levels;
-    std::string err;
-    ASSERT_TRUE(ReadJsonFile(o.assetDir / "scenes" / "levels" / "Level.json", level, err)) << err;
-    ASSERT_TRUE(ReadJsonFile(o.assetDir / "levels" / "Downtown.json", levels, err)) << err;
-    bool hasMusic = false;
-    for (auto& obj : level["objects"]) {
-        if (!obj.contains("components")) continue;
-        for (auto& c : obj["components"]) {
-            if (c["type"] == "EnemyManager") c["fields"].update(levels["levels"][0]["EnemyManager"]);
-        }
-        if (obj.value("name", "") != "Music") continue;
-        hasMusic = true;
-        bool bound = false;
-        for (const auto& c : obj["components"]) bound = bound || c["type"] == "MusicMoodBinder";
-        if (!bound) obj["components"].push_back(nlohmann::json::parse(BINDER_JSON));
-    }
-    ASSERT_TRUE(hasMusic);
-    AudioMixer& mixer = engine.Audio().Mixer();
-    for (size_t i = 0; i < STEMS.size(); ++i) ASSERT_TRUE(mixer.SetFloat(Param(STEMS[i]), MID_LEVELS[i]));
-    ASSERT_EQ(engine.GetScene().BuildFromJson(level["objects"], "Level.json"), "");
-    SceneObject* music = engine.GetScene().FindByPath("Music");
-    ASSERT_NE(music, nullptr);
-    auto* binder = music->GetComponent<MusicMoodBinder>();
-    ASSERT_NE(binder, nullptr);
-    ASSERT_EQ(binder->m_musicManager.Get(), music->GetComponent<MusicManager>());
-    for (int i = 0; i < 3; ++i) engine.RunFrame();
-    Levels levelsNow{};
-    for (size_t i = 0; i < STEMS.size(); ++i) mixer.GetFloat(Param(STEMS[i]), levelsNow[i]);
-    EXPECT_EQ(levelsNow, INTRO_LEVELS);
-    ASSERT_NE(EnemyManager::Instance.Get(), nullptr);
-    EnemyManager::Instance->OnMaxEnemies();
-    engine.RunFrame();
-    EXPECT_EQ(binder->m_musicManager->m_currentMood, MUSIC_MOOD::DANGER);
+    // The infestation timer starts: danger.
+    waves->OnMaxEnemies();
+    run.Play(1);
+    EXPECT_EQ(manager->m_currentMood, MUSIC_MOOD::DANGER);
 }
 
 TEST(MusicSynthTest, ALoopFoldsItsRingingTailOntoItsStart) {
