@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <span>
-#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -22,32 +22,58 @@ bool NineDigits(std::string_view s) {
     return true;
 }
 
-// One configurable value: how it is read from JSON and from text, and how it
-// is written back.
+// One configurable value: its name, how it is checked, and where it lives in
+// the struct (read from JSON and text, written back by ToJson).
 struct Key {
+    using Slot = std::variant<std::monostate, std::string ServicesConfig::*, int32_t ServicesConfig::*,
+                              double HttpOptions::*, float adsdk::LocalAdNetworkOptions::*>;
     const char* name;  // "PackageType", "adNetwork.videoSeconds"
     enum Kind { INT, DECIMAL, DIGITS9, HOST_PORT } kind;
     double min = 0.0, max = 0.0;
+    Slot slot;  // none for the report server, which has a setter of its own
 };
 
+using Net = adsdk::LocalAdNetworkOptions;
 const Key KEYS[] = {
     {"reportServer", Key::HOST_PORT},
-    {"PackageType", Key::INT, 0, 2},
-    {"videoId", Key::DIGITS9},
-    {"chaPingId", Key::DIGITS9},
-    {"bannerId", Key::DIGITS9},
-    {"userIdPrefix", Key::DIGITS9},
-    {"http.connectTimeoutSeconds", Key::DECIMAL, 0.1, 60},
-    {"http.totalTimeoutSeconds", Key::DECIMAL, 0.1, 60},
-    {"adNetwork.rewardedLoadSeconds", Key::DECIMAL, 0, 60},
-    {"adNetwork.interstitialLoadSeconds", Key::DECIMAL, 0, 60},
-    {"adNetwork.bannerLoadSeconds", Key::DECIMAL, 0, 60},
-    {"adNetwork.loadFailureRate", Key::DECIMAL, 0, 1},
-    {"adNetwork.noFillRate", Key::DECIMAL, 0, 1},
-    {"adNetwork.renderFailureRate", Key::DECIMAL, 0, 1},
-    {"adNetwork.videoSeconds", Key::DECIMAL, 1, 120},
-    {"adNetwork.closeAfterSeconds", Key::DECIMAL, 0, 60},
+    {"PackageType", Key::INT, 0, 2, &ServicesConfig::PackageType},
+    {"videoId", Key::DIGITS9, 0, 0, &ServicesConfig::videoId},
+    {"chaPingId", Key::DIGITS9, 0, 0, &ServicesConfig::chaPingId},
+    {"bannerId", Key::DIGITS9, 0, 0, &ServicesConfig::bannerId},
+    {"userIdPrefix", Key::DIGITS9, 0, 0, &ServicesConfig::userIdPrefix},
+    {"http.connectTimeoutSeconds", Key::DECIMAL, 0.1, 60, &HttpOptions::connectTimeoutSeconds},
+    {"http.totalTimeoutSeconds", Key::DECIMAL, 0.1, 60, &HttpOptions::totalTimeoutSeconds},
+    {"adNetwork.rewardedLoadSeconds", Key::DECIMAL, 0, 60, &Net::rewardedLoadSeconds},
+    {"adNetwork.interstitialLoadSeconds", Key::DECIMAL, 0, 60, &Net::interstitialLoadSeconds},
+    {"adNetwork.bannerLoadSeconds", Key::DECIMAL, 0, 60, &Net::bannerLoadSeconds},
+    {"adNetwork.loadFailureRate", Key::DECIMAL, 0, 1, &Net::loadFailureRate},
+    {"adNetwork.noFillRate", Key::DECIMAL, 0, 1, &Net::noFillRate},
+    {"adNetwork.renderFailureRate", Key::DECIMAL, 0, 1, &Net::renderFailureRate},
+    {"adNetwork.videoSeconds", Key::DECIMAL, 1, 120, &Net::videoSeconds},
+    {"adNetwork.closeAfterSeconds", Key::DECIMAL, 0, 60, &Net::closeAfterSeconds},
 };
+
+// The value of a text key, or null.
+std::string* Text(ServicesConfig& c, const Key& k) {
+    const auto* p = std::get_if<std::string ServicesConfig::*>(&k.slot);
+    return p != nullptr ? &(c.**p) : nullptr;
+}
+const std::string* Text(const ServicesConfig& c, const Key& k) {
+    return Text(const_cast<ServicesConfig&>(c), k);
+}
+
+void SetNumber(ServicesConfig& c, const Key& k, double d) {
+    if (const auto* p = std::get_if<int32_t ServicesConfig::*>(&k.slot)) c.** p = static_cast<int32_t>(d);
+    if (const auto* p = std::get_if<double HttpOptions::*>(&k.slot)) c.http.** p = d;
+    if (const auto* p = std::get_if<float Net::*>(&k.slot)) c.adNetwork.** p = static_cast<float>(d);
+}
+
+double Number(const ServicesConfig& c, const Key& k) {
+    if (const auto* p = std::get_if<int32_t ServicesConfig::*>(&k.slot)) return c.**p;
+    if (const auto* p = std::get_if<double HttpOptions::*>(&k.slot)) return c.http.**p;
+    if (const auto* p = std::get_if<float Net::*>(&k.slot)) return c.adNetwork.**p;
+    return 0.0;
+}
 
 const Key* FindKey(std::string_view name) {
     for (const Key& k : KEYS) {
@@ -117,32 +143,6 @@ std::string ServicesConfig::SetReportServer(std::string_view text, std::string_v
 
 namespace {
 
-// Where each decimal key lives in the struct.
-template <class F>
-void ForDecimal(ServicesConfig& c, std::string_view name, F&& f) {
-    auto map = [&](std::string_view n, auto& field) {
-        if (n == name) f(field);
-    };
-    map("http.connectTimeoutSeconds", c.http.connectTimeoutSeconds);
-    map("http.totalTimeoutSeconds", c.http.totalTimeoutSeconds);
-    map("adNetwork.rewardedLoadSeconds", c.adNetwork.rewardedLoadSeconds);
-    map("adNetwork.interstitialLoadSeconds", c.adNetwork.interstitialLoadSeconds);
-    map("adNetwork.bannerLoadSeconds", c.adNetwork.bannerLoadSeconds);
-    map("adNetwork.loadFailureRate", c.adNetwork.loadFailureRate);
-    map("adNetwork.noFillRate", c.adNetwork.noFillRate);
-    map("adNetwork.renderFailureRate", c.adNetwork.renderFailureRate);
-    map("adNetwork.videoSeconds", c.adNetwork.videoSeconds);
-    map("adNetwork.closeAfterSeconds", c.adNetwork.closeAfterSeconds);
-}
-
-std::string* DigitsField(ServicesConfig& c, std::string_view name) {
-    if (name == "videoId") return &c.videoId;
-    if (name == "chaPingId") return &c.chaPingId;
-    if (name == "bannerId") return &c.bannerId;
-    if (name == "userIdPrefix") return &c.userIdPrefix;
-    return nullptr;
-}
-
 // Sets one key from a JSON value; "" or what is wrong with it (the caller
 // puts the file or option in front).
 std::string SetKey(ServicesConfig& c, const Key& k, const nlohmann::json& v) {
@@ -153,7 +153,7 @@ std::string SetKey(ServicesConfig& c, const Key& k, const nlohmann::json& v) {
         case Key::DIGITS9: {
             if (!v.is_string() || !NineDigits(v.get<std::string>()))
                 return "expected a string of nine digits";
-            *DigitsField(c, k.name) = v.get<std::string>();
+            *Text(c, k) = v.get<std::string>();
             return {};
         }
         case Key::INT: {
@@ -161,7 +161,7 @@ std::string SetKey(ServicesConfig& c, const Key& k, const nlohmann::json& v) {
             const int64_t n = v.get<int64_t>();
             if (n < static_cast<int64_t>(k.min) || n > static_cast<int64_t>(k.max))
                 return "expected a whole number from " + Range(k) + ", got " + std::to_string(n);
-            c.PackageType = static_cast<int32_t>(n);
+            SetNumber(c, k, static_cast<double>(n));
             return {};
         }
         case Key::DECIMAL: {
@@ -169,9 +169,7 @@ std::string SetKey(ServicesConfig& c, const Key& k, const nlohmann::json& v) {
             const double d = v.get<double>();
             if (!std::isfinite(d) || d < k.min || d > k.max)
                 return "expected a number from " + Range(k) + ", got " + FormatNumber(d);
-            ForDecimal(c, k.name, [d](auto& field) {
-                field = static_cast<std::remove_reference_t<decltype(field)>>(d);
-            });
+            SetNumber(c, k, d);
             return {};
         }
     }
@@ -255,22 +253,29 @@ std::string ServicesConfig::Override(std::string_view assignment) {
 
 std::string ServicesConfig::ToJson() const {
     nlohmann::ordered_json j;
-    j["reportServer"] = HasReportServer() ? reportHost + ":" + std::to_string(reportPort) : std::string();
-    j["PackageType"] = PackageType;
-    j["videoId"] = videoId;
-    j["chaPingId"] = chaPingId;
-    j["bannerId"] = bannerId;
-    j["userIdPrefix"] = userIdPrefix;
-    j["http"] = {{"connectTimeoutSeconds", http.connectTimeoutSeconds},
-                 {"totalTimeoutSeconds", http.totalTimeoutSeconds}};
-    j["adNetwork"] = {{"rewardedLoadSeconds", adNetwork.rewardedLoadSeconds},
-                      {"interstitialLoadSeconds", adNetwork.interstitialLoadSeconds},
-                      {"bannerLoadSeconds", adNetwork.bannerLoadSeconds},
-                      {"loadFailureRate", adNetwork.loadFailureRate},
-                      {"noFillRate", adNetwork.noFillRate},
-                      {"renderFailureRate", adNetwork.renderFailureRate},
-                      {"videoSeconds", adNetwork.videoSeconds},
-                      {"closeAfterSeconds", adNetwork.closeAfterSeconds}};
+    for (const Key& k : KEYS) {
+        // "http.totalTimeoutSeconds" goes into the object "http".
+        const std::string_view name = k.name;
+        const size_t dot = name.find('.');
+        nlohmann::ordered_json& at =
+            dot == std::string_view::npos
+                ? j[k.name]
+                : j[std::string(name.substr(0, dot))][std::string(name.substr(dot + 1))];
+        switch (k.kind) {
+            case Key::HOST_PORT:
+                at = HasReportServer() ? reportHost + ":" + std::to_string(reportPort) : std::string();
+                break;
+            case Key::DIGITS9:
+                at = *Text(*this, k);
+                break;
+            case Key::INT:
+                at = static_cast<int32_t>(Number(*this, k));
+                break;
+            case Key::DECIMAL:
+                at = Number(*this, k);
+                break;
+        }
+    }
     return j.dump(2) + "\n";
 }
 
