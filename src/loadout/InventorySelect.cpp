@@ -215,12 +215,10 @@ void InventorySelect::Play() {
     menu->OpenActiveScene();
 }
 
+// The panel's 返回: the menu's back action, which closes the loadout (shown
+// last) and gives back the panels it hid.
 void InventorySelect::Back() {
-    StartUIManager* menu = StartUIManager::Instance.Get();
-    PanelAnimator* panel = GetComponent<PanelAnimator>();
-    if (menu == nullptr || panel == nullptr) return;
-    menu->ClosePanel(panel);
-    menu->OpenSideAfterTopClosed();
+    if (StartUIManager* menu = StartUIManager::Instance.Get()) menu->Back();
 }
 
 bool InventorySelect::ListedByTheMenu() const {
