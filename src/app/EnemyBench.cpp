@@ -29,6 +29,8 @@
 #include "host/Layers.h"
 #include "host/Scene.h"
 #include "host/animation/AnimationSystem.h"
+#include "host/navigation/DetourCrowdReference.h"
+#include "host/navigation/NavCrowd.h"
 #include "host/particles/ParticleSimulation.h"
 #include "host/render/RenderComponents.h"
 #include "host/tween/TweenSystem.h"
@@ -118,6 +120,13 @@ struct RowResult {
     double hitsPerSecond = 0.0;
     int64_t projectilePoolGrowth = 0;
     int enemiesAtEnd = 0;
+    // How the warm-up ended.
+    int warmupFrames = 0;
+    const char* closedIn = "fixed";
+    double meanDistance = 0.0;  // m, enemies to the player when measuring starts
+    // Rows without firing: the reference crowds' update times.
+    std::vector<double> bareCrowdMs;
+    std::vector<double> detourCrowdMs;
 };
 
 double Percentile(std::vector<double> v, double q) {
@@ -127,6 +136,60 @@ double Percentile(std::vector<double> v, double q) {
     const auto lo = static_cast<size_t>(std::floor(pos));
     const size_t hi = std::min(v.size() - 1, lo + 1);
     return v[lo] + (v[hi] - v[lo]) * (pos - static_cast<double>(lo));
+}
+
+// The 99th percentile of each frame over the median of the 31 frames round
+// it (fewer at the ends): a spike of the game's own stands out against its
+// neighbours, while a slow stretch of the machine moves the median with it.
+double LocalP99Ratio(const std::vector<double>& frames) {
+    constexpr size_t HALF = 15;
+    std::vector<double> ratios;
+    ratios.reserve(frames.size());
+    std::vector<double> window;
+    window.reserve(2 * HALF + 1);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const size_t lo = i >= HALF ? i - HALF : 0;
+        const size_t hi = std::min(frames.size(), i + HALF + 1);
+        window.assign(frames.begin() + static_cast<std::ptrdiff_t>(lo), frames.begin() + static_cast<std::ptrdiff_t>(hi));
+        const double median = Percentile(window, 0.5);
+        ratios.push_back(median > 0.0 ? frames[i] / median : 1.0);
+    }
+    return Percentile(ratios, 0.99);
+}
+
+// Mean distance on the ground from the live enemies to the player.
+double MeanDistance(const Scene& scene, const SceneObject& player) {
+    std::vector<EnemyMovement*> movers;
+    scene.FindObjectsOfType<EnemyMovement>(movers);
+    if (movers.empty()) return 0.0;
+    const glm::vec3 p = player.GetTransform().Position();
+    double sum = 0.0;
+    for (const EnemyMovement* m : movers) {
+        const glm::vec3 d = m->GetTransform().Position() - p;
+        sum += std::sqrt(static_cast<double>(d.x) * d.x + static_cast<double>(d.z) * d.z);
+    }
+    return sum / static_cast<double>(movers.size());
+}
+
+// The crowd of the level's agents as they stand now, all going for `target`,
+// driven alone on the same mesh by `Crowd` (NavCrowd or Detour's own):
+// update times of `frames` updates after `warmup` untimed ones.
+template <typename Crowd>
+std::vector<double> TimeReferenceCrowd(Crowd& crowd, const std::vector<NavMeshAgent*>& agents, glm::vec3 target,
+                                       int warmup, int frames, float dt) {
+    for (NavMeshAgent* a : agents) {
+        const auto id = crowd.AddAgent(a->NextPosition(), a->Params());
+        if (id >= 0) crowd.SetDestination(id, target);
+    }
+    std::vector<double> ms;
+    ms.reserve(static_cast<size_t>(std::max(0, frames)));
+    for (int f = 0; f < warmup; ++f) crowd.Update(dt);
+    for (int f = 0; f < frames; ++f) {
+        const auto t0 = std::chrono::steady_clock::now();
+        crowd.Update(dt);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return ms;
 }
 
 void RegisterEverything() { RegisterAllComponents(); }
@@ -344,10 +407,39 @@ std::string RunOne(const EnemyBenchOptions& o, int n, bool firing, RowResult& re
     }
 
     const float dt = eo.fixedRealDeltaTime;
-    for (int f = 0; f < o.warmupFrames; ++f) {
-        if (firing) driver.BeforeFrame(dt);
-        engine.RunFrame();
+    if (o.warmupFrames > 0) {
+        for (int f = 0; f < o.warmupFrames; ++f) {
+            if (firing) driver.BeforeFrame(dt);
+            engine.RunFrame();
+        }
+        result.warmupFrames = o.warmupFrames;
+        result.closedIn = "fixed";
+    } else {
+        // Until the horde has closed in: the mean distance is looked at every
+        // few frames, and its fall over the last window tells a packed horde.
+        constexpr int LOOK_EVERY = 10;
+        std::vector<double> means;
+        result.closedIn = "limit";
+        int f = 0;
+        while (f < MAX_CLOSING_FRAMES) {
+            for (int k = 0; k < LOOK_EVERY; ++k, ++f) {
+                if (firing) driver.BeforeFrame(dt);
+                engine.RunFrame();
+            }
+            means.push_back(MeanDistance(scene, *player));
+            if (means.back() < CLOSED_IN_DISTANCE) {
+                result.closedIn = "near";
+                break;
+            }
+            constexpr size_t WINDOW_LOOKS = CLOSED_IN_WINDOW / LOOK_EVERY;
+            if (means.size() > WINDOW_LOOKS && means[means.size() - 1 - WINDOW_LOOKS] - means.back() < CLOSED_IN_SETTLE) {
+                result.closedIn = "settled";
+                break;
+            }
+        }
+        result.warmupFrames = f;
     }
+    result.meanDistance = MeanDistance(scene, *player);
     if (firing && (!driver.shooting || !driver.shooting->m_Weapon)) return "the player took no weapon into the hand";
     const PlayerShooting* shootingBefore = driver.shooting.Get();
     const int32_t shotsBefore = shootingBefore != nullptr ? shootingBefore->m_shotsFired : 0;
@@ -401,6 +493,25 @@ std::string RunOne(const EnemyBenchOptions& o, int n, bool firing, RowResult& re
     movers.clear();
     scene.FindObjectsOfType<EnemyMovement>(movers);
     result.enemiesAtEnd = static_cast<int>(movers.size());
+
+    if (!firing) {
+        // The reference crowds take over the horde where it stands.
+        const navigation::NavMesh& mesh = *NavigationSystem::Current()->Mesh();
+        std::vector<NavMeshAgent*> agents;
+        scene.FindObjectsOfType<NavMeshAgent>(agents);
+        std::erase_if(agents, [](const NavMeshAgent* a) { return !a->IsOnNavMesh(); });
+        const glm::vec3 target = player->GetTransform().Position();
+        const int capacity = std::max(1, static_cast<int>(agents.size()));
+        {
+            navigation::NavCrowd bare(mesh, capacity);
+            result.bareCrowdMs = TimeReferenceCrowd(bare, agents, target, o.referenceWarmupFrames, o.frames, dt);
+        }
+        float widest = 0.0f;
+        for (const NavMeshAgent* a : agents) widest = std::max(widest, a->Params().Radius);
+        navigation::DetourCrowdReference detour(mesh, capacity, widest);
+        if (!detour.IsValid()) return "Detour's crowd could not be made";
+        result.detourCrowdMs = TimeReferenceCrowd(detour, agents, target, o.referenceWarmupFrames, o.frames, dt);
+    }
     return {};
 }
 
@@ -419,8 +530,8 @@ int RunEnemyBench(const EnemyBenchOptions& options, std::ostream& out, std::ostr
     for (int n : options.counts) rows.push_back(Row{n, false});
     for (int n : options.fireCounts) rows.push_back(Row{n, true});
     for (const Row& row : rows) {
-        if (row.n <= 0 || row.n > 2000) {
-            err << "blocktide: enemy counts must be between 1 and 2000\n";
+        if (row.n <= 0 || row.n > EnemyBenchOptions::MAX_ENEMIES) {
+            err << "blocktide: enemy counts must be between 1 and " << EnemyBenchOptions::MAX_ENEMIES << "\n";
             return 2;
         }
     }
@@ -439,9 +550,17 @@ int RunEnemyBench(const EnemyBenchOptions& options, std::ostream& out, std::ostr
         nlohmann::ordered_json r;
         r["enemies"] = row.n;
         r["firing"] = row.firing;
+        r["warmupFrames"] = result.warmupFrames;
+        r["closedIn"] = result.closedIn;
+        r["meanDistanceM"] = result.meanDistance;
         r["frameMedianMs"] = Percentile(frame, 0.5);
         r["frameP99Ms"] = Percentile(frame, 0.99);
+        r["frameP99LocalRatio"] = LocalP99Ratio(frame);
         r["crowdMedianMs"] = Percentile(crowd, 0.5);
+        if (!row.firing) {
+            r["bareCrowdMedianMs"] = Percentile(result.bareCrowdMs, 0.5);
+            r["detourCrowdMedianMs"] = Percentile(result.detourCrowdMs, 0.5);
+        }
         r["allocationsPerFrame"] = result.allocationsPerFrame;
         nlohmann::ordered_json p;
         for (size_t i = 0; i < result.phases.ms.size(); ++i) {

@@ -63,6 +63,40 @@ TEST(EnemyBenchFiring, AnUndersizedPelletPoolShowsAsGrowth) {
     EXPECT_GT(r["allocationsPerFrame"].get<double>(), 0.0);
 }
 
+// A plain row without --warmup: it warms up until the horde has closed in
+// and says so, and carries the reference crowds run on the same agents.
+TEST(EnemyBenchRows, WarmsUpUntilTheHordeClosesInAndTimesTheReferenceCrowds) {
+    const test::ProgramOutcome o =
+        test::RunProgram({"bench", "enemies", "--counts", "12", "--frames", "30", "--no-firing"});
+    ASSERT_EQ(o.code, 0) << o.err;
+    const nlohmann::json j = nlohmann::json::parse(o.out, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << o.out;
+    ASSERT_EQ(j["results"].size(), 1u) << o.out;
+    const nlohmann::json& r = j["results"][0];
+    // A dozen zombies spawned 28 to 40 m out come within 8 m of the player.
+    EXPECT_EQ(r["closedIn"], "near") << r.dump();
+    EXPECT_LT(r["meanDistanceM"].get<double>(), 8.0);
+    EXPECT_GT(r["warmupFrames"].get<int>(), 60);
+    EXPECT_GT(r["bareCrowdMedianMs"].get<double>(), 0.0);
+    EXPECT_GT(r["detourCrowdMedianMs"].get<double>(), 0.0);
+    // Each frame over the median of the frames round it: the 99th percentile is not below 1.
+    EXPECT_GE(r["frameP99LocalRatio"].get<double>(), 1.0);
+}
+
+TEST(EnemyBenchRows, AnExplicitWarmupIsKeptAndCountsStopAtTheLimit) {
+    const test::ProgramOutcome fixed = RunBench({"--no-firing"});
+    ASSERT_EQ(fixed.code, 0) << fixed.err;
+    const nlohmann::json j = nlohmann::json::parse(fixed.out, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << fixed.out;
+    EXPECT_EQ(j["results"][0]["warmupFrames"], 60);
+    EXPECT_EQ(j["results"][0]["closedIn"], "fixed");
+    for (const char* counts : {"8001", "0"}) {
+        const test::ProgramOutcome bad = test::RunProgram({"bench", "enemies", "--counts", counts});
+        EXPECT_NE(bad.code, 0) << counts;
+        EXPECT_EQ(bad.out, "") << counts;
+    }
+}
+
 TEST(EnemyBenchFiring, AMissingDataFolderIsOneErrorLine) {
     const test::ProgramOutcome o = RunBench({}, {"--data-root", "/nonexistent-blocktide-data"});
     EXPECT_NE(o.code, 0);

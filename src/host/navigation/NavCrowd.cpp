@@ -21,23 +21,21 @@ namespace {
 
 constexpr int QUERY_NODES = 2048;
 constexpr int MAX_CORRIDOR = 256;
-constexpr int MAX_NEIGHBOURS = 6;
 constexpr int MAX_CORNERS = 4;
 constexpr float SNAP_EXTENTS[3] = {2.0f, 4.0f, 2.0f};
 // A new destination this close to the current one slides the path's end
 // instead of searching a new path (chasers re-aim every few frames).
 constexpr float SLIDE_TARGET_DISTANCE = 3.0f;
 constexpr float SLIDE_TOLERANCE = 0.05f;
-// Steering corners are string-pulled again after this many updates, or at
-// once when the agent enters another polygon or its corridor changes.
-constexpr std::uint8_t CORNER_REFRESH_UPDATES = 1;
 // Each corridor is re-searched locally for shortcuts about this often; one
 // agent per update at most.
 constexpr float TOPOLOGY_SECONDS = 0.5f;
 constexpr int COLLISION_ITERATIONS = 4;
 constexpr float COLLISION_RESOLVE_FACTOR = 0.7f;
-constexpr float GRID_CELL = 1.25f;   // m, at least
-constexpr int GRID_MAX_CELLS = 1 << 18;
+// Cells about an agent's diameter: the first ring round a packed agent holds
+// its nearest few.
+constexpr float GRID_CELL = 0.7f;   // m, at least
+constexpr int GRID_MAX_CELLS = 1 << 20;
 constexpr float GRID_MARGIN = 4.0f;   // m round the mesh; agents beyond share the border cells
 // Without velocity sampling only touching neighbours matter (separation), so
 // a horde looks up a much smaller neighbourhood.
@@ -45,6 +43,11 @@ constexpr float QUERY_RANGE_PLAIN = 2.5f;      // radii
 constexpr float QUERY_RANGE_AVOIDING = 6.0f;   // radii
 
 enum class Target : std::uint8_t { NONE, REQUESTING, VALID, FAILED };
+
+constexpr int SLOT_BITS = 16;
+constexpr NavAgentId MakeId(int index, std::uint16_t generation) {
+    return index | (static_cast<int>(generation) << SLOT_BITS);
+}
 
 glm::vec3 ToGlm(const float* v) {
     return {v[0], v[1], v[2]};
@@ -110,6 +113,7 @@ struct NavCrowd::Agent {
     bool queued = false;
     bool inUse = false;
     std::uint16_t generation = 1;  // bumped when the slot is given up
+    int activeIndex = -1;          // place in m_active while in use
     bool stopped = false;
     bool hasDestination = false;
     bool arrived = false;
@@ -119,9 +123,12 @@ struct NavCrowd::Agent {
     glm::vec3 requested{0.0f};  // the point last asked for, before snapping
 };
 
-// Agents sorted by cell of a grid over the mesh, rebuilt each update with a
-// counting pass: cell c holds items [start[c], start[c + 1]), and a row of
-// cells is one run of items.
+// Agents bucketed by cell of a grid over the mesh, rebuilt each update with a
+// counting pass over the occupied cells only: an occupied cell c holds items
+// [cells[c].start, cells[c].start + cells[c].count), every other cell has
+// count 0. The update
+// touches the cells its agents stand in and reads the cells round them, so
+// its cost follows the agents, not the size of the grid.
 struct NavCrowd::Grid {
     struct Item {
         int agent;
@@ -131,8 +138,13 @@ struct NavCrowd::Grid {
     };
     float originX = 0.0f, originZ = 0.0f, cell = GRID_CELL;
     int width = 1, depth = 1;
-    std::vector<int> start;
-    std::vector<int> cursor;
+    struct Cell {
+        int start = 0;  // meaningful where count > 0
+        int count = 0;  // 0 outside the occupied cells
+    };
+    std::vector<Cell> cells;    // by cell, a run of items each
+    std::vector<int> occupied;  // the cells with agents, in order of first agent
+    std::vector<int> cellOf;    // by place in the active list
     std::vector<Item> items;
 
     void Cover(const NavBounds& b) {
@@ -144,11 +156,11 @@ struct NavCrowd::Grid {
         while ((sx / cell + 1.0f) * (sz / cell + 1.0f) > static_cast<float>(GRID_MAX_CELLS)) cell *= 2.0f;
         width = std::max(1, static_cast<int>(std::ceil(sx / cell)));
         depth = std::max(1, static_cast<int>(std::ceil(sz / cell)));
-        start.assign(static_cast<std::size_t>(width * depth) + 1, 0);
-        cursor.assign(static_cast<std::size_t>(width * depth), 0);
+        cells.assign(static_cast<std::size_t>(width * depth), Cell{});
     }
     int Column(float x) const { return std::clamp(static_cast<int>(std::floor((x - originX) / cell)), 0, width - 1); }
     int Row(float z) const { return std::clamp(static_cast<int>(std::floor((z - originZ) / cell)), 0, depth - 1); }
+    int CellOf(const float* pos) const { return Row(pos[2]) * width + Column(pos[0]); }
 };
 
 NavCrowd::NavCrowd(const NavMesh& mesh, int maxAgents) : m_mesh(mesh) {
@@ -182,9 +194,29 @@ NavCrowd::NavCrowd(const NavMesh& mesh, int maxAgents) : m_mesh(mesh) {
     m_grid = std::make_unique<Grid>();
     m_grid->Cover(mesh.Bounds());
     m_grid->items.resize(static_cast<std::size_t>(m_maxAgents));
+    m_grid->occupied.reserve(static_cast<std::size_t>(m_maxAgents));
+    m_grid->cellOf.resize(static_cast<std::size_t>(m_maxAgents));
     m_active.reserve(static_cast<std::size_t>(m_maxAgents));
+    // Free slots, lowest on top.
+    m_free.resize(static_cast<std::size_t>(m_maxAgents));
+    for (int i = 0; i < m_maxAgents; ++i) m_free[static_cast<std::size_t>(i)] = m_maxAgents - 1 - i;
     m_requests.reserve(static_cast<std::size_t>(m_maxAgents) * 2);
     m_scratchPolys.resize(NavMesh::MAX_PATH_POLYS);
+}
+
+void NavCrowd::SetCornerRefreshUpdates(int updates) {
+    m_cornerRefresh = static_cast<std::uint8_t>(std::clamp(updates, 1, 255));
+}
+
+int NavCrowd::Neighbours(NavAgentId agent, std::span<NavAgentId> out) const {
+    const Agent* a = Find(agent);
+    if (a == nullptr || m_grid == nullptr) return 0;
+    const int n = std::min(a->neighbourCount, static_cast<int>(out.size()));
+    for (int j = 0; j < n; ++j) {
+        const int slot = m_grid->items[static_cast<std::size_t>(a->neighbours[j])].agent;
+        out[static_cast<std::size_t>(j)] = MakeId(slot, m_agents[static_cast<std::size_t>(slot)].generation);
+    }
+    return n;
 }
 
 NavCrowd::~NavCrowd() {
@@ -193,12 +225,6 @@ NavCrowd::~NavCrowd() {
     dtFreeNavMeshQuery(m_query);
 }
 
-namespace {
-constexpr int SLOT_BITS = 16;
-constexpr NavAgentId MakeId(int index, std::uint16_t generation) {
-    return index | (static_cast<int>(generation) << SLOT_BITS);
-}
-}  // namespace
 
 const NavCrowd::Agent* NavCrowd::Find(NavAgentId agent) const {
     if (m_query == nullptr || agent < 0) {
@@ -239,18 +265,15 @@ NavAgentId NavCrowd::AddAgent(glm::vec3 position, const NavAgentParams& params) 
     if (ref == 0) {
         return INVALID_AGENT;
     }
-    int index = -1;
-    for (int i = 0; i < m_maxAgents; ++i) {
-        if (!m_agents[static_cast<std::size_t>(i)].inUse) {
-            index = i;
-            break;
-        }
-    }
-    if (index < 0) {
+    if (m_free.empty()) {
         return INVALID_AGENT;
     }
+    const int index = m_free.back();
+    m_free.pop_back();
     Agent& a = m_agents[static_cast<std::size_t>(index)];
     a.inUse = true;
+    a.activeIndex = static_cast<int>(m_active.size());
+    m_active.push_back(index);
     a.radius = std::max(params.Radius, 0.01f);
     a.height = std::max(params.Height, 0.01f);
     a.maxAcceleration = std::max(params.Acceleration, 0.0f);
@@ -267,7 +290,7 @@ NavAgentId NavCrowd::AddAgent(glm::vec3 position, const NavAgentParams& params) 
     // spawned at once does not do them all in the same update.
     a.topologyTime = static_cast<float>(index % 16) * (TOPOLOGY_SECONDS / 16.0f);
     ClearTarget(a);
-    a.cornerAge = static_cast<std::uint8_t>(index % CORNER_REFRESH_UPDATES);
+    a.cornerAge = static_cast<std::uint8_t>(index % m_cornerRefresh);
     a.hasDestination = false;
     a.arrived = false;
     ++m_agentCount;
@@ -301,6 +324,13 @@ void NavCrowd::RemoveAgent(NavAgentId agent) {
     ClearTarget(*a);
     dtVset(a->vel, 0, 0, 0);
     a->inUse = false;
+    // The last agent of the dense list takes the place of the one leaving.
+    const int last = m_active.back();
+    m_active[static_cast<std::size_t>(a->activeIndex)] = last;
+    m_agents[static_cast<std::size_t>(last)].activeIndex = a->activeIndex;
+    m_active.pop_back();
+    a->activeIndex = -1;
+    m_free.push_back(static_cast<int>(IndexOf(*a)));
     // Generations stay positive and never 0, so ids are never INVALID_AGENT.
     a->generation = static_cast<std::uint16_t>(a->generation % 0x7FFF + 1);
     a->hasDestination = false;
@@ -599,24 +629,35 @@ void NavCrowd::ServePathRequests() {
 
 void NavCrowd::FindNeighbours() {
     Grid& g = *m_grid;
-    std::fill(g.start.begin(), g.start.end(), 0);
-    for (int id : m_active) {
-        const Agent& a = m_agents[static_cast<std::size_t>(id)];
-        ++g.start[static_cast<std::size_t>(g.Row(a.pos[2]) * g.width + g.Column(a.pos[0])) + 1];
+    // Counting sort over the occupied cells: last update's cells are emptied,
+    // this update's counted, given their runs, then filled (the counts
+    // serving as cursors come back to the counts).
+    for (int c : g.occupied) g.cells[static_cast<std::size_t>(c)].count = 0;
+    g.occupied.clear();
+    const std::size_t active = m_active.size();
+    for (std::size_t i = 0; i < active; ++i) {
+        const int c = g.CellOf(m_agents[static_cast<std::size_t>(m_active[i])].pos);
+        g.cellOf[i] = c;
+        if (g.cells[static_cast<std::size_t>(c)].count++ == 0) g.occupied.push_back(c);
     }
-    const std::size_t cells = g.cursor.size();
-    for (std::size_t c = 0; c < cells; ++c) {
-        g.start[c + 1] += g.start[c];
-        g.cursor[c] = g.start[c];
+    int run = 0;
+    for (int c : g.occupied) {
+        Grid::Cell& cell = g.cells[static_cast<std::size_t>(c)];
+        cell.start = run;
+        run += cell.count;
+        cell.count = 0;
     }
-    for (int id : m_active) {
+    for (std::size_t i = 0; i < active; ++i) {
+        const int id = m_active[i];
         const Agent& a = m_agents[static_cast<std::size_t>(id)];
-        const auto c = static_cast<std::size_t>(g.Row(a.pos[2]) * g.width + g.Column(a.pos[0]));
-        g.items[static_cast<std::size_t>(g.cursor[c]++)] =
+        Grid::Cell& cell = g.cells[static_cast<std::size_t>(g.cellOf[i])];
+        g.items[static_cast<std::size_t>(cell.start + cell.count++)] =
             Grid::Item{id, a.pos[0], a.pos[1], a.pos[2], a.height, a.radius, 0.0f, 0.0f};
     }
-    // The nearest few within each agent's range, nearest first. Walking the
-    // agents cell by cell keeps the cells searched in the cache.
+    // The nearest few within each agent's range, nearest first, looked for
+    // ring by ring of cells round the agent's own: a ring no nearer than the
+    // farthest of a full set ends the search, so in a packed horde the first
+    // rings decide and the work per agent stays the same however dense it is.
     const int count = static_cast<int>(m_active.size());
     for (int self = 0; self < count; ++self) {
         const Grid::Item& me = g.items[static_cast<std::size_t>(self)];
@@ -624,11 +665,9 @@ void NavCrowd::FindNeighbours() {
         a.neighbourCount = 0;
         const float r = a.queryRange;
         const float rangeSqr = r * r;
-        const int x0 = g.Column(me.x - r), x1 = g.Column(me.x + r);
-        const int z0 = g.Row(me.z - r), z1 = g.Row(me.z + r);
         // Candidates in range are picked out without branching (most of a
-        // crowded row is out of range, and a branch on each would mispredict),
-        // then kept in order of the grid as before.
+        // crowded cell is out of range, and a branch on each would
+        // mispredict), then kept nearest first.
         constexpr int BATCH = 64;
         int inRange[BATCH];
         float inRangeDistSqr[BATCH];
@@ -645,9 +684,10 @@ void NavCrowd::FindNeighbours() {
             a.neighbourDistSqr[at] = d2;
             a.neighbourCount = std::min(a.neighbourCount + 1, MAX_NEIGHBOURS);
         };
-        for (int row = z0; row <= z1; ++row) {
-            const int end = g.start[static_cast<std::size_t>(row * g.width + x1) + 1];
-            int k = g.start[static_cast<std::size_t>(row * g.width + x0)];
+        const auto scan = [&](int column, int row) {
+            const Grid::Cell& cell = g.cells[static_cast<std::size_t>(row * g.width + column)];
+            int k = cell.start;
+            const int end = k + cell.count;  // empty cells: no items
             while (k < end) {
                 const int batchEnd = std::min(end, k + BATCH);
                 int found = 0;
@@ -664,6 +704,38 @@ void NavCrowd::FindNeighbours() {
                 }
                 for (int i = 0; i < found; ++i) keep(inRange[i], inRangeDistSqr[i]);
             }
+        };
+        const int cx = g.Column(me.x), cz = g.Row(me.z);
+        const float fx = me.x - (g.originX + static_cast<float>(cx) * g.cell);
+        const float fz = me.z - (g.originZ + static_cast<float>(cz) * g.cell);
+        if (!(fx >= 0.0f && fx <= g.cell && fz >= 0.0f && fz <= g.cell)) {
+            // Off the grid (kept in a border cell): every cell of the range.
+            for (int row = g.Row(me.z - r); row <= g.Row(me.z + r); ++row) {
+                for (int column = g.Column(me.x - r); column <= g.Column(me.x + r); ++column) scan(column, row);
+            }
+            continue;
+        }
+        // Agents kept in border cells from beyond the grid are farther than
+        // their cells, so the bound on a ring's distance holds for them too.
+        const float edge = std::min(std::min(fx, g.cell - fx), std::min(fz, g.cell - fz));
+        scan(cx, cz);
+        for (int ring = 1;; ++ring) {
+            const float nearest = static_cast<float>(ring - 1) * g.cell + edge;
+            if (nearest > r) break;
+            if (a.neighbourCount == MAX_NEIGHBOURS && nearest * nearest >= a.neighbourDistSqr[MAX_NEIGHBOURS - 1]) {
+                break;
+            }
+            const int x0 = std::max(cx - ring, 0), x1 = std::min(cx + ring, g.width - 1);
+            if (cz - ring >= 0) {
+                for (int column = x0; column <= x1; ++column) scan(column, cz - ring);
+            }
+            if (cz + ring < g.depth) {
+                for (int column = x0; column <= x1; ++column) scan(column, cz + ring);
+            }
+            for (int row = std::max(cz - ring + 1, 0); row <= std::min(cz + ring - 1, g.depth - 1); ++row) {
+                if (cx - ring >= 0) scan(cx - ring, row);
+                if (cx + ring < g.width) scan(cx + ring, row);
+            }
         }
     }
 }
@@ -675,7 +747,7 @@ void NavCrowd::RefreshCorners(Agent& a) {
     }
     const dtPolyRef first = Corridor(a).getFirstPoly();
     bool pull = a.cornersStale || first != a.cornersFrom || a.cornerCount == 0 ||
-                ++a.cornerAge >= CORNER_REFRESH_UPDATES;
+                ++a.cornerAge >= m_cornerRefresh;
     // About to pass the first corner: the next one must be known now.
     if (!pull && dtVdist2DSqr(a.pos, a.corners) < a.radius * a.radius) pull = true;
     if (pull) {
@@ -870,10 +942,6 @@ void NavCrowd::CheckArrivals() {
 void NavCrowd::Update(float dt) {
     if (m_query == nullptr || !(dt > 0.0f)) {
         return;
-    }
-    m_active.clear();
-    for (int i = 0; i < m_maxAgents; ++i) {
-        if (m_agents[static_cast<std::size_t>(i)].inUse) m_active.push_back(i);
     }
     ServePathRequests();
     OptimiseOneCorridor(dt);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -39,9 +40,10 @@ constexpr NavAgentId INVALID_AGENT = -1;
 // storage is made in the constructor; adding, removing and updating agents
 // allocates nothing.
 //
-// Built for hordes: neighbours come from a uniform grid rebuilt each update
-// in one pass, each agent's steering corners are pulled again every update,
-// and path searches share a per-update budget of search steps.
+// Built for hordes: agents in use are one dense list; neighbours come from a
+// uniform grid whose occupied cells alone are rebuilt each update, so an
+// update costs in proportion to its agents, not to the crowd's capacity or the
+// mesh's size; and path searches share a per-update budget of search steps.
 //
 // Path semantics: SetDestination only files a request; the path is searched
 // in later Updates (PathPending is true until then). While the path is
@@ -94,6 +96,21 @@ public:
 
     void Update(float dt);
 
+    // The agents the last Update found next to `agent` (those within its
+    // neighbour range, the nearest MAX_NEIGHBOURS of them), nearest first;
+    // writes at most out.size() and returns how many.
+    int Neighbours(NavAgentId agent, std::span<NavAgentId> out) const;
+    static constexpr int MAX_NEIGHBOURS = 6;
+
+    // Steering corners are string-pulled again every this many updates, at
+    // once when the agent enters another polygon, its corridor changes or it
+    // reaches its first corner; in between only the path's end slides with a
+    // moving destination. Over a chase round a city block, every 4 updates
+    // walks within 0.1% of the length walked with every update and catches
+    // up on the same update (NavCrowdScaleTest holds it under 0.25%).
+    static constexpr int CORNER_REFRESH_UPDATES = 4;
+    void SetCornerRefreshUpdates(int updates);
+
     // Search steps (polygons expanded) all path requests may take per update.
     static constexpr int PATH_STEPS_PER_UPDATE = 1500;
 
@@ -131,13 +148,15 @@ private:
     std::unique_ptr<dtPathCorridor[]> m_corridors;  // by agent index
     std::unique_ptr<dtLocalBoundary[]> m_boundaries;
     std::unique_ptr<Grid> m_grid;
-    std::vector<int> m_active;       // indices of agents in use, rebuilt each update
+    std::vector<int> m_active;       // slots of the agents in use, dense (a leaving agent's place goes to the last)
+    std::vector<int> m_free;         // slots not in use, the next one to give out last
     std::vector<int> m_requests;     // FIFO of agents waiting for a path search
     std::size_t m_requestHead = 0;
     std::vector<unsigned int> m_scratchPolys;
     int m_searching = INVALID_AGENT;  // agent whose path is being searched
     int m_maxAgents = 0;
     int m_agentCount = 0;
+    std::uint8_t m_cornerRefresh = CORNER_REFRESH_UPDATES;
 };
 
 }  // namespace bt::navigation

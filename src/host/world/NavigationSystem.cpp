@@ -20,7 +20,7 @@ NavigationSystem* g_nav = nullptr;
 NavigationSystem::NavigationSystem(Engine& engine, PhysicsSystem& physics, navigation::NavSettings settings)
     : m_engine(engine), m_physics(physics), m_settings(std::move(settings)) {
     g_nav = this;
-    m_agents.reserve(2048);
+    m_agents.reserve(DEFAULT_CROWD_CAPACITY);
 }
 
 NavigationSystem::~NavigationSystem() {
@@ -52,7 +52,10 @@ std::string NavigationSystem::Build() {
     auto result = navigation::NavMeshBuilder::Build(vertices, indices, widest, m_settings.Build, seeds);
     if (!result.Mesh) return result.Error;
     m_mesh = std::move(result.Mesh);
-    m_crowd = std::make_unique<navigation::NavCrowd>(*m_mesh, 2048);
+    // Room for every agent of the level (pools are made before the build)
+    // and never fewer than a horde's usual number.
+    m_crowd = std::make_unique<navigation::NavCrowd>(
+        *m_mesh, std::clamp(static_cast<int>(m_agents.size()), DEFAULT_CROWD_CAPACITY, navigation::NavCrowd::MAX_AGENTS));
     for (NavMeshAgent* a : m_agents) {
         if (a->IsActiveAndEnabled()) a->Join(*m_crowd);
     }

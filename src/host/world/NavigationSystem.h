@@ -38,6 +38,9 @@ public:
     // Seconds spent in the last crowd update (for the benchmarks).
     double LastCrowdMs() const { return m_lastCrowdMs; }
     const navigation::NavSettings& Settings() const { return m_settings; }
+    // The crowd made by Build holds every agent registered by then, and at
+    // least this many.
+    static constexpr int DEFAULT_CROWD_CAPACITY = 2048;
 
     void Register(NavMeshAgent* a);
     void Unregister(NavMeshAgent* a);
@@ -97,6 +100,8 @@ public:
     bool IsOnNavMesh() const { return m_agent != navigation::INVALID_AGENT; }
     // Where the crowd put the agent this frame.
     glm::vec3 NextPosition() const;
+    // What the crowd is given for this agent.
+    navigation::NavAgentParams Params() const;
 
     // Engine side.
     void Join(navigation::NavCrowd& crowd);
@@ -114,7 +119,6 @@ protected:
     void OnDestroyed() override;
 
 private:
-    navigation::NavAgentParams Params() const;
     NavigationSystem* m_system = nullptr;
     navigation::NavCrowd* m_crowd = nullptr;
     navigation::NavAgentId m_agent = navigation::INVALID_AGENT;
