@@ -2,7 +2,16 @@
 // buildings from the mesh library), N enemies of six parts each walking
 // around the player, and 100 projectiles in flight. The frame includes the
 // GPU work (glFinish) and the present, which on a software rasteriser is
-// most of it. Counters report draw calls, which must not grow with N.
+// most of it. Counters report draw calls, which must not grow with N, and
+// the triangles submitted over all passes.
+//
+// Arguments: enemies, quality (1 high, 0 low), and whether the enemies'
+// parts cast shadow-map shadows (1) or stand on blob shadows (0, as the
+// enemy templates are set up). Time is wall time; "cpu" is the process's CPU
+// time over all threads (the software rasteriser's too), steadier than the
+// wall time on a machine that is busy with other work.
+//
+//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x720x24" bench/render/bench_render
 
 #include <benchmark/benchmark.h>
 
@@ -10,8 +19,10 @@
 #include <epoxy/gl.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/Engine.h"
@@ -21,6 +32,8 @@
 #include "host/render/GlRenderer.h"
 #include "host/render/Light.h"
 #include "host/render/MeshRenderer.h"
+#include "host/render/RenderSettings.h"
+#include "host/render/Screenshot.h"
 #include "host/render/Window.h"
 
 namespace {
@@ -37,7 +50,10 @@ struct World {
         wo.height = 720;
         wo.vsync = false;
         window = render::Window::Create(wo, &error);
-        if (auto lib = mesh::MeshLibrary::LoadFile(std::string(BT_SOURCE_DIR) + "/data/meshes/recipes.json", &error)) {
+        // $BT_DATA picks another data folder (to compare renderers on the same meshes).
+        const char* data = std::getenv("BT_DATA");
+        const std::string dir = data != nullptr && *data != '\0' ? std::string(data) : std::string(BT_SOURCE_DIR) + "/data";
+        if (auto lib = mesh::MeshLibrary::LoadFile(dir + "/meshes/recipes.json", &error)) {
             meshes = std::make_unique<mesh::MeshLibrary>(std::move(*lib));
         }
     }
@@ -82,6 +98,8 @@ void BM_RenderFrame(benchmark::State& state) {
         return;
     }
     const int enemies = static_cast<int>(state.range(0));
+    const auto quality = state.range(1) != 0 ? render::RenderQuality::HIGH : render::RenderQuality::LOW;
+    const bool crowdCasts = state.range(2) != 0;
     EngineOptions eo;
     eo.headless = true;  // frames are drawn by hand below
     Engine engine(eo);
@@ -97,7 +115,9 @@ void BM_RenderFrame(benchmark::State& state) {
         SceneObject* z = s.CreateObject("Zombie");
         crowd.push_back(&z->GetTransform());
         for (const char* part : {"zombie_torso", "zombie_head", "zombie_arm", "zombie_arm", "zombie_leg", "zombie_leg"}) {
-            Place(s, part, {0, 0.9f, 0}, &z->GetTransform());
+            MeshRenderer* r = Place(s, part, {0, 0.9f, 0}, &z->GetTransform());
+            r->SetCastShadows(crowdCasts);
+            if (!crowdCasts && part == std::string_view("zombie_torso")) r->SetBlobShadow(0.55f);
         }
     }
     std::vector<Transform*> shots;
@@ -107,6 +127,7 @@ void BM_RenderFrame(benchmark::State& state) {
     render::GlRenderer::Options ro;
     ro.meshes = w.meshes.get();
     ro.dialect = w.window->Dialect();
+    render::ApplyQuality(quality, ro.settings);
     std::string err;
     auto renderer = render::GlRenderer::Create(engine, ro, &err);
     if (!renderer) {
@@ -132,6 +153,17 @@ void BM_RenderFrame(benchmark::State& state) {
         glFinish();
         w.window->Swap();
     }
+    // $BT_BENCH_SHOT: the last frame of each case as a PNG there, to look at.
+    if (const char* dir = std::getenv("BT_BENCH_SHOT"); dir != nullptr && *dir != '\0') {
+        renderer->Render();
+        std::vector<uint8_t> pixels;
+        glm::ivec2 size;
+        if (renderer->ReadPixels(pixels, size)) {
+            const std::string name = "enemies" + std::to_string(enemies) + "_high" + std::to_string(state.range(1)) +
+                                     "_cast" + std::to_string(state.range(2)) + ".png";
+            render::WritePng(std::string(dir) + "/" + name, size.x, size.y, pixels, true);
+        }
+    }
     const render::RenderStats& st = renderer->Stats();
     state.counters["drawCalls"] = st.drawCalls;
     state.counters["shadowDraws"] = st.shadowDrawCalls;
@@ -140,6 +172,13 @@ void BM_RenderFrame(benchmark::State& state) {
     state.counters["ktriangles"] = static_cast<double>(st.triangles) / 1000.0;
     state.counters["cpuMs"] = st.cpuMilliseconds;
 }
-BENCHMARK(BM_RenderFrame)->Arg(0)->Arg(100)->Arg(300)->Arg(600)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RenderFrame)
+    ->ArgNames({"enemies", "high", "cast"})
+    ->ArgsProduct({{0, 100, 300, 600}, {1, 0}, {0}})
+    ->Args({300, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace

@@ -24,18 +24,59 @@ nlohmann::json* FindRoot(nlohmann::json& objects, const std::string& name) {
     return nullptr;
 }
 
-// Merges a level's field values into the component of that type on the
-// object of the same name.
-std::string Apply(nlohmann::json& objects, const std::string& type, const nlohmann::json& fields) {
-    nlohmann::json* obj = FindRoot(objects, type);
-    if (obj == nullptr) return "the base level has no object '" + type + "'";
+// The base scene's object at a path of names ("Camera Rig/Main Camera").
+nlohmann::json* FindPath(nlohmann::json& objects, const std::string& path) {
+    nlohmann::json* list = &objects;
+    nlohmann::json* found = nullptr;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t slash = path.find('/', start);
+        const std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        found = list->is_array() ? FindRoot(*list, name) : nullptr;
+        if (found == nullptr) return nullptr;
+        if (slash == std::string::npos) break;
+        if (!found->contains("children")) return nullptr;
+        list = &(*found)["children"];
+        start = slash + 1;
+    }
+    return found;
+}
+
+// Merges field values into the component of that type on the object at the path.
+std::string ApplyTo(nlohmann::json& objects, const std::string& path, const std::string& type,
+                    const nlohmann::json& fields) {
+    nlohmann::json* obj = FindPath(objects, path);
+    if (obj == nullptr) return "the base level has no object '" + path + "'";
+    if (!obj->contains("components")) return "object '" + path + "' has no component '" + type + "'";
     for (auto& c : (*obj)["components"]) {
         if (c.value("type", "") != type) continue;
         if (!c.contains("fields")) c["fields"] = nlohmann::json::object();
         for (const auto& [k, v] : fields.items()) c["fields"][k] = v;
         return {};
     }
-    return "object '" + type + "' has no component '" + type + "'";
+    return "object '" + path + "' has no component '" + type + "'";
+}
+
+// Merges a level's field values into the component of that type on the
+// object of the same name.
+std::string Apply(nlohmann::json& objects, const std::string& type, const nlohmann::json& fields) {
+    return ApplyTo(objects, type, type, fields);
+}
+
+// A world's look: {"<object path>": {"<component type>": {field values}}},
+// the same for every level of the world (template lists of the block
+// generator, the ground's mesh, the light's tint).
+std::string ApplyWorldObjects(nlohmann::json& objects, const nlohmann::json& world) {
+    if (!world.is_object()) return "'worldObjects': expected {object: {component: fields}}";
+    for (const auto& [path, components] : world.items()) {
+        if (!components.is_object()) return "'worldObjects': '" + path + "': expected {component: fields}";
+        for (const auto& [type, fields] : components.items()) {
+            if (!fields.is_object()) return "'worldObjects': '" + path + "/" + type + "': expected field values";
+            std::string e = ApplyTo(objects, path, type, fields);
+            if (!e.empty()) return "'worldObjects': " + e;
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -72,6 +113,10 @@ std::string RegisterLevelScenes(Engine& engine) {
             if (level.contains("scene") && level["scene"] != name) return where + ": scene should be '" + name + "'";
             // Checked now so that a bad file stops the program at start-up.
             nlohmann::json objects = (*base)["objects"];
+            if (data.contains("worldObjects")) {
+                std::string e = ApplyWorldObjects(objects, data["worldObjects"]);
+                if (!e.empty()) return file.string() + ": " + e;
+            }
             for (const auto& [key, value] : level.items()) {
                 if (key == "scene" || key == "level") continue;
                 if (key == "spawnPoints") {

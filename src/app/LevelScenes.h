@@ -1,7 +1,9 @@
 #pragma once
 // The level scenes: one base level (data/scenes/levels/Level.json) and, for
 // every level of every world (data/levels/<World>.json), the tuning that
-// makes it that level. Each level registers as "<World> <n>".
+// makes it that level. A world file's "worldObjects" (the block generator's
+// template lists, the ground, the light) apply to each of its levels before
+// the level's own values. Each level registers as "<World> <n>".
 
 #include <string>
 #include <vector>

@@ -5,6 +5,7 @@
 
 #include "host/Engine.h"
 #include "host/Log.h"
+#include "host/Random.h"
 #include "host/Scene.h"
 
 namespace bt {
@@ -23,6 +24,10 @@ void LevelManager::Reflect(Fields<LevelManager>& f) {
         .Field("m_wallParent", &LevelManager::m_wallParent)
         .Required()
         .Field("m_wallPieceLenght", &LevelManager::m_wallPieceLenght)
+        .Field("m_clutterPrefabList", &LevelManager::m_clutterPrefabList)
+        .Field("m_clutterCount", &LevelManager::m_clutterCount)
+        .Field("m_spawnPointsParent", &LevelManager::m_spawnPointsParent)
+        .Field("m_spawnMinDistance", &LevelManager::m_spawnMinDistance)
         .Operation("GenetareBlocks", &LevelManager::GenetareBlocks);
 }
 
@@ -62,8 +67,94 @@ void LevelManager::GenetareBlocks() {
     }
     GenerateCityWalls();
     InstantiateNewCrossings(toGenerate);
+    GenerateClutter();
     GetTransform().RotateLocal(glm::vec3(0, 1, 0), 45.0f);
+    PlaceSpawnPoints();
     ++m_generations;
+}
+
+void LevelManager::ShuffleFront(std::vector<glm::vec3>& v, size_t count) {
+    Random& rng = GetScene().GetEngine().Rng();
+    count = std::min(count, v.size());
+    for (size_t i = 0; i < count; ++i) {
+        const auto j = static_cast<size_t>(rng.Range(static_cast<int32_t>(i), static_cast<int32_t>(v.size())));
+        std::swap(v[i], v[j]);
+    }
+}
+
+std::vector<glm::vec3> LevelManager::RoadMiddles() const {
+    std::vector<glm::vec3> out;
+    const int r = m_mapRadius;
+    const float l = m_crossingLenght;
+    for (int i = -r; i <= r; ++i) {
+        for (int j = -r; j < r; ++j) {
+            out.emplace_back(l * static_cast<float>(i), 0.0f, l * (static_cast<float>(j) + 0.5f));
+            out.emplace_back(l * (static_cast<float>(j) + 0.5f), 0.0f, l * static_cast<float>(i));
+        }
+    }
+    return out;
+}
+
+void LevelManager::GenerateClutter() {
+    m_clutterPositionList.clear();
+    if (m_clutterPrefabList.empty() || m_clutterCount <= 0) return;
+    Random& rng = GetScene().GetEngine().Rng();
+    // One piece per road stretch at most, none next to the player's start.
+    std::vector<glm::vec3> slots;
+    for (const glm::vec3& m : RoadMiddles()) {
+        if (glm::length(m) >= m_crossingLenght * 0.75f) slots.push_back(m);
+    }
+    const size_t count = std::min(slots.size(), static_cast<size_t>(m_clutterCount));
+    ShuffleFront(slots, count);
+    for (size_t i = 0; i < count; ++i) {
+        glm::vec3 p = slots[i];
+        // A stretch runs along x when its z is on the crossing grid.
+        const bool alongX = std::fmod(std::abs(p.z), m_crossingLenght) == 0.0f;
+        const float lane = CLUTTER_LANE * static_cast<float>(rng.Range(-1, 2));
+        const float shift = static_cast<float>(rng.Range(-2, 3));
+        p += alongX ? glm::vec3(shift, 0, lane) : glm::vec3(lane, 0, shift);
+        const Template* t = Pick(m_clutterPrefabList);
+        SceneObject* piece = GetScene().Instantiate(*t, p, glm::quat(1, 0, 0, 0));
+        if (piece == nullptr) continue;
+        Transform& tr = piece->GetTransform();
+        // Mostly along the road, a little askew, as if left in a hurry.
+        const float yaw = (alongX ? 0.0f : 90.0f) + 180.0f * static_cast<float>(rng.Range(0, 2)) +
+                          static_cast<float>(rng.Range(-25, 26));
+        tr.RotateLocal(glm::vec3(0, 1, 0), yaw);
+        if (onPieceMade) onPieceMade({Piece::Kind::CLUTTER, t, piece});
+        tr.SetParent(&GetTransform(), true);
+        m_clutterPositionList.push_back(p);
+    }
+}
+
+void LevelManager::PlaceSpawnPoints() {
+    m_spawnPositionList.clear();
+    if (!m_spawnPointsParent) return;
+    Transform& parent = m_spawnPointsParent->GetTransform();
+    const int n = parent.ChildCount();
+    if (n == 0) return;
+    std::vector<glm::vec3> candidates;
+    auto consider = [&](const glm::vec3& p) {
+        if (glm::length(p) < m_spawnMinDistance) return;
+        for (const glm::vec3& c : m_clutterPositionList) {
+            if (glm::length(c - p) < CLUTTER_CLEARANCE) return;
+        }
+        candidates.push_back(p);
+    };
+    for (const glm::vec3& p : m_crossingPositionsList) consider(p);
+    for (const glm::vec3& p : RoadMiddles()) consider(p);
+    if (candidates.empty()) {
+        Log::Error("LevelManager: no road point is far enough from the start for a spawn point");
+        return;
+    }
+    ShuffleFront(candidates, static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        // With fewer road points than spawn points some share a place.
+        const glm::vec3 local = candidates[static_cast<size_t>(i) % candidates.size()];
+        const glm::vec3 world = GetTransform().TransformPoint(local);
+        parent.GetChild(i)->SetPosition(world);
+        m_spawnPositionList.push_back(world);
+    }
 }
 
 void LevelManager::GenerateCityWalls() {

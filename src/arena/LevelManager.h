@@ -34,6 +34,27 @@ public:
     int32_t m_wallPieceLenght = 10;
     int32_t m_wallLenght = 0;
 
+    // Street clutter (cars, barricades, debris): static colliders standing on
+    // the roads between crossings, placed after the crossings from the
+    // gameplay stream, since they change where zombies can walk. Optional.
+    std::vector<const Template*> m_clutterPrefabList;
+    int32_t m_clutterCount = 0;
+    // When set, its children (the wave director's spawn points) are moved onto
+    // this layout's roads: crossings and road middles at least
+    // m_spawnMinDistance from the block's centre (the player's start), clear
+    // of clutter, drawn from the gameplay stream. Optional.
+    Handle<SceneObject> m_spawnPointsParent;
+    float m_spawnMinDistance = 15.0f;
+    // Road points kept this far from any clutter piece, so spawns stay free.
+    static constexpr float CLUTTER_CLEARANCE = 4.0f;
+    // Lateral offsets of clutter from the road's middle line.
+    static constexpr float CLUTTER_LANE = 2.0f;
+
+    // Local (unturned) positions of the clutter placed and the spawn points'
+    // new world positions, in order.
+    std::vector<glm::vec3> m_clutterPositionList;
+    std::vector<glm::vec3> m_spawnPositionList;
+
     void GenetareBlocks();
     void GenerateCityWalls();
     void GenerateWalls(int _wallLength);
@@ -43,11 +64,15 @@ public:
     void GenerateGrass(glm::vec3 pos, Transform* _parent);
     void MakeOneGrass(glm::vec3 pos, Transform* _parent);
     bool CheckIfInsideWalls(glm::vec3 _pos) const;
+    void GenerateClutter();
+    void PlaceSpawnPoints();
+    // Middles of the road stretches between neighbouring crossings (local).
+    std::vector<glm::vec3> RoadMiddles() const;
 
     // Called for every piece made, with its world placement before the final
     // turn (for the arena tool and tests).
     struct Piece {
-        enum class Kind { CROSSING, CENTRE, WALL } kind;
+        enum class Kind { CROSSING, CENTRE, WALL, CLUTTER } kind;
         const Template* source;
         SceneObject* object;
     };
@@ -61,6 +86,8 @@ protected:
 
 private:
     const Template* Pick(const std::vector<const Template*>& list);
+    // Partial Fisher-Yates: the first `count` entries become a uniform draw.
+    void ShuffleFront(std::vector<glm::vec3>& v, size_t count);
     int32_t m_generations = 0;
 };
 

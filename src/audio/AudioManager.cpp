@@ -3,6 +3,9 @@
 #include "host/Engine.h"
 #include "host/Log.h"
 #include "host/Scene.h"
+#include "host/Transform.h"
+#include "host/audio/AudioSystem.h"
+#include "host/render/Camera.h"
 
 namespace bt {
 
@@ -38,6 +41,19 @@ void AudioManager::OnCreate() {
         }
         m_FXDictionary.emplace(list[i].audioName, static_cast<int32_t>(i));
     }
+}
+
+void AudioManager::OnLateFrame() {
+    AudioSystem& audio = GetScene().GetEngine().Audio();
+    const Camera* camera = Camera::Main();
+    if (camera == nullptr) {
+        audio.ClearListener();
+        return;
+    }
+    const Transform& t = camera->GetTransform();
+    const glm::quat q = t.Rotation();
+    audio.SetListener(AudioListener{t.Position(), q * glm::vec3(1.0f, 0.0f, 0.0f), q * glm::vec3(0.0f, 0.0f, 1.0f),
+                                    camera->FieldOfView()});
 }
 
 int32_t AudioManager::StringToInt(const std::map<std::string, int32_t, std::less<>>& map, std::string_view _name) {

@@ -50,6 +50,10 @@ public:
 
 protected:
     void OnCreate() override;
+    // Hands the main camera to the mixer as its listener, after everything
+    // that moves the camera this frame, so positional sounds are placed
+    // where the player sees them.
+    void OnLateFrame() override;
 
 private:
     void PlayOn(AudioSource* source, const std::string& name, bool loop);

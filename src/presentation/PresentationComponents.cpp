@@ -1,5 +1,6 @@
 #include "presentation/PresentationComponents.h"
 
+#include "presentation/BloodMarks.h"
 #include "presentation/CallOnCreate.h"
 #include "presentation/Deactivate.h"
 #include "presentation/DestroyByTime.h"
@@ -51,6 +52,7 @@ void RegisterPresentationComponents() {
     r.Register<NotifyFadeSystem>("NotifyFadeSystem");
     r.Register<FadeToMe>("FadeToMe");
     r.Register<FadeToMe1>("FadeToMe1");
+    r.Register<BloodMarks>("BloodMarks");
 }
 
 }  // namespace bt

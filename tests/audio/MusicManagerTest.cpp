@@ -367,9 +367,12 @@ TEST(MusicStemsTest, TheSevenStemsLoopAtOneLengthAndNeverClipTogether) {
     }
     // The options' music switch silences every stem; so does the master.
     for (const char* p : {"volume music", "volume master"}) {
-        dev->Clear();
         ASSERT_TRUE(mixer.SetFloat(p, OFF));
-        e.Frames(30);
+        // The voices fade out over a frame, and the limiter's look-ahead
+        // delays that into the next one.
+        e.Frames(2);
+        dev->Clear();
+        e.Frames(28);
         EXPECT_EQ(dev->Peak(), 0.0f) << p;
         ASSERT_TRUE(mixer.SetFloat(p, FULL));
         dev->Clear();

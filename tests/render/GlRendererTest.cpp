@@ -20,6 +20,7 @@
 #include "host/render/GlRenderer.h"
 #include "host/render/Light.h"
 #include "host/render/MeshRenderer.h"
+#include "host/render/RenderSettings.h"
 #include "host/render/Screenshot.h"
 #include "host/render/Window.h"
 
@@ -60,12 +61,17 @@ protected:
     void SetUp() override {
         if (s_window == nullptr) GTEST_SKIP() << "no OpenGL window: " << s_error;
         ASSERT_NE(s_meshes, nullptr);
+        MakeRenderer(render::RenderQuality::HIGH);
+    }
+    void MakeRenderer(render::RenderQuality quality) {
+        renderer.reset();
         GlRenderer::Options o;
         o.meshes = s_meshes;
         o.settings.vignette = 0.0f;
         o.settings.fogAmount = 0.0f;
         o.settings.saturation = 1.0f;
         o.dialect = s_window->Dialect();
+        render::ApplyQuality(quality, o.settings);
         std::string err;
         renderer = GlRenderer::Create(*engine, o, &err);
         ASSERT_NE(renderer, nullptr) << err;
@@ -112,6 +118,13 @@ protected:
         ASSERT_TRUE(renderer->ReadPixels(pixels, size));
         ASSERT_EQ(size, glm::ivec2(W, H));
     }
+    // Where a world point lands on the screen, y counted from the top.
+    glm::ivec2 ScreenOf(const Camera& c, glm::vec3 p) const {
+        const glm::vec4 clip = c.ProjectionMatrix(static_cast<float>(W) / H) * c.ViewMatrix() * glm::vec4(p, 1.0f);
+        const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        return {static_cast<int>((ndc.x * 0.5f + 0.5f) * W), static_cast<int>((0.5f - ndc.y * 0.5f) * H)};
+    }
+    Rgb At(glm::ivec2 p) const { return At(p.x, p.y); }
     // Pixel with y counted from the top.
     Rgb At(int x, int y) const {
         const size_t i = (static_cast<size_t>(H - 1 - y) * W + static_cast<size_t>(x)) * 4;
@@ -210,6 +223,48 @@ TEST_F(GlRendererTest, ACasterDarkensTheGroundBehindIt) {
     EXPECT_NEAR(lit.Sum(), At(W / 2 + 30, H / 2 + 40).Sum(), 15);
     EXPECT_EQ(renderer->Stats().shadowDrawCalls, 0u);
     EXPECT_LT(renderer->Stats().drawCalls, drawsWithShadows);
+}
+
+// Low quality draws no shadow map (what a caster hides is lit as the open
+// ground) but keeps the blob shadows under characters, which take one draw
+// however many there are; high quality has both.
+TEST_F(GlRendererTest, QualityDecidesTheShadowPassBlobShadowsStayAndCostOneDraw) {
+    for (const auto quality : {render::RenderQuality::HIGH, render::RenderQuality::LOW}) {
+        SCOPED_TRACE(render::QualityName(quality));
+        MakeRenderer(quality);
+        const Camera* cam = TopCamera(14.0f);
+        Sun(glm::normalize(glm::vec3(1, -1, 0)));
+        Place("ground_tile", {0, 0, 0});
+        Box({-3, 3, 0}, {1.2f, 0.1f, 1.2f}, {1, 1, 1, 1});  // its shadow falls on the origin
+        // A "character" far from that shadow: a small part above a blob.
+        MeshRenderer* character = Place("bullet", {3, 1.5f, 2});
+        character->SetCastShadows(false);
+        character->SetBlobShadow(1.0f);
+        Draw();
+        const render::RenderStats one = renderer->Stats();
+        const Rgb shaded = At(ScreenOf(*cam, {0, 0, 0}));
+        const Rgb open = At(ScreenOf(*cam, {1.5f, 0, -2.5f}));
+        const Rgb underBlob = At(ScreenOf(*cam, {3.4f, 0, 2}));
+        const Rgb pastBlob = At(ScreenOf(*cam, {4.4f, 0, 2}));
+        if (quality == render::RenderQuality::HIGH) {
+            EXPECT_GT(one.shadowDrawCalls, 0u);
+            EXPECT_LT(shaded.Sum() * 10, open.Sum() * 7) << "cast shadow at least 30% darker";
+        } else {
+            EXPECT_EQ(one.shadowDrawCalls, 0u);
+            EXPECT_NEAR(shaded.Sum(), open.Sum(), 15) << "no cast shadow";
+        }
+        EXPECT_LT(underBlob.Sum() * 10, pastBlob.Sum() * 8) << "blob at least 20% darker";
+        EXPECT_NEAR(pastBlob.Sum(), open.Sum(), 15) << "the blob ends at its radius";
+
+        for (int i = 0; i < 40; ++i) {
+            MeshRenderer* r = Place("bullet", {-6.0f + static_cast<float>(i % 8) * 1.5f, 1.5f, -4.0f - static_cast<float>(i / 8)});
+            r->SetCastShadows(false);
+            r->SetBlobShadow(0.5f);
+        }
+        Draw();
+        EXPECT_EQ(renderer->Stats().drawCalls, one.drawCalls) << "forty more blobs, no more draws";
+        scene.DestroyAll();
+    }
 }
 
 TEST_F(GlRendererTest, UiQuadsFillRoundAndCarryText) {

@@ -1,7 +1,8 @@
-// Reading the renderer's look settings.
+// Reading the renderer's look settings, and the quality levels over them.
 
 #include <gtest/gtest.h>
 
+#include "host/Preferences.h"
 #include "host/render/RenderSettings.h"
 
 namespace {
@@ -17,9 +18,9 @@ TEST(RenderSettingsTest, TheShippedFileLoads) {
 
 TEST(RenderSettingsTest, ReadsKnownKeysAndKeepsDefaultsForTheRest) {
     RenderSettings s;
-    ASSERT_EQ(RenderSettings::FromJson(R"({ "shadowMapSize": 1024, "vignette": 0, // comment
+    ASSERT_EQ(RenderSettings::FromJson(R"({ "shadowMapSize": 512, "vignette": 0, // comment
         "gammaCorrect": false })", s), "");
-    EXPECT_EQ(s.shadowMapSize, 1024);
+    EXPECT_EQ(s.shadowMapSize, 512);
     EXPECT_EQ(s.vignette, 0.0f);
     EXPECT_FALSE(s.gammaCorrect);
     EXPECT_EQ(s.fogStart, RenderSettings{}.fogStart);
@@ -55,6 +56,46 @@ TEST(RenderSettingsTest, RefusesOversizedInput) {
     RenderSettings s;
     const std::string huge(RenderSettings::MAX_FILE_BYTES + 10, ' ');
     EXPECT_NE(RenderSettings::FromJson(huge, s), "");
+}
+
+}  // namespace
+
+namespace {
+
+using bt::render::RenderQuality;
+
+TEST(RenderQualityTest, ParsesOnlyTheTwoNames) {
+    EXPECT_EQ(bt::render::ParseQuality("low"), RenderQuality::LOW);
+    EXPECT_EQ(bt::render::ParseQuality("high"), RenderQuality::HIGH);
+    for (const char* bad : {"", "Low", "medium", "high "}) EXPECT_FALSE(bt::render::ParseQuality(bad)) << bad;
+}
+
+TEST(RenderQualityTest, IsRememberedInThePreferences) {
+    bt::Preferences prefs;
+    EXPECT_EQ(bt::render::QualityFromPreferences(prefs), RenderQuality::HIGH) << "nothing stored yet";
+    bt::render::RememberQuality(prefs, RenderQuality::LOW);
+    EXPECT_EQ(prefs.GetString(bt::render::PREF_QUALITY), "low");
+    EXPECT_TRUE(prefs.Dirty());
+    EXPECT_EQ(bt::render::QualityFromPreferences(prefs), RenderQuality::LOW);
+    bt::render::RememberQuality(prefs, RenderQuality::HIGH);
+    EXPECT_EQ(bt::render::QualityFromPreferences(prefs), RenderQuality::HIGH);
+    prefs.SetString(bt::render::PREF_QUALITY, "ultra");  // an edited file
+    EXPECT_EQ(bt::render::QualityFromPreferences(prefs), RenderQuality::HIGH);
+}
+
+TEST(RenderQualityTest, LowDropsTheShadowPassAndVignetteHighKeepsTheFile) {
+    RenderSettings fromFile;
+    ASSERT_EQ(RenderSettings::FromJson(R"({"shadowMapSize": 512, "vignette": 0.3})", fromFile), "");
+    RenderSettings high = fromFile;
+    bt::render::ApplyQuality(RenderQuality::HIGH, high);
+    EXPECT_EQ(high.shadowTaps, 4);
+    EXPECT_EQ(high.shadowMapSize, 512);
+    EXPECT_FLOAT_EQ(high.vignette, 0.3f);
+    RenderSettings low = fromFile;
+    bt::render::ApplyQuality(RenderQuality::LOW, low);
+    EXPECT_EQ(low.shadowTaps, 0);
+    EXPECT_EQ(low.vignette, 0.0f);
+    EXPECT_FLOAT_EQ(low.fogEnd, fromFile.fogEnd) << "the rest of the look stays";
 }
 
 }  // namespace

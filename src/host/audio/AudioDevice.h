@@ -3,6 +3,8 @@
 // interleaved floats) from the main thread. The speaker device comes with
 // the desktop build; these two serve headless runs and tests.
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace bt {
@@ -16,6 +18,8 @@ public:
     virtual void SetPaused(bool /*paused*/) {}
     // True when nothing submitted is ever heard, so mixing can be skipped.
     virtual bool DiscardsOutput() const { return false; }
+    // Times the output ran dry since it was opened.
+    virtual uint64_t Underruns() const { return 0; }
 };
 
 class SilentAudioDevice final : public AudioDevice {

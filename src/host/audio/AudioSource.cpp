@@ -1,5 +1,7 @@
 #include "host/audio/AudioSource.h"
 
+#include <cmath>
+
 #include "host/Engine.h"
 #include "host/Scene.h"
 
@@ -10,7 +12,10 @@ void AudioSource::Reflect(Fields<AudioSource>& f) {
         .Field("loop", &AudioSource::loop)
         .Field("volume", &AudioSource::volume)
         .Field("playOnEnable", &AudioSource::playOnEnable)
-        .Field("outputGroup", &AudioSource::outputGroup);
+        .Field("outputGroup", &AudioSource::outputGroup)
+        .Field("spatial", &AudioSource::spatial)
+        .Field("minDistance", &AudioSource::minDistance)
+        .Field("maxDistance", &AudioSource::maxDistance);
 }
 
 void AudioSource::OnCreate() {
@@ -32,6 +37,7 @@ void AudioSource::OnDestroyed() {
 void AudioSource::Play() {
     m_cursor = 0.0;
     m_playing = clip != nullptr && clip->SampleCount() > 0;
+    m_fresh = true;
     if (m_system != nullptr) m_group = m_system->Mixer().FindGroup(outputGroup);
 }
 
@@ -58,12 +64,16 @@ void AudioSource::Advance(size_t frames, int rate) {
     }
 }
 
-void AudioSource::MixInto(float* out, size_t frames, int rate, float gain) {
-    if (!m_playing || !clip) return;
+void AudioSource::MixInto(float* out, size_t frames, int rate, StereoGain gain) {
+    if (!m_playing || !clip || frames == 0) return;
     const auto& samples = clip->Samples();
     const size_t n = samples.size();
     const double step = static_cast<double>(clip->SampleRate()) / rate;
-    const float g = gain * volume;
+    const StereoGain target{gain.left * volume, gain.right * volume};
+    const StereoGain from = m_fresh ? target : m_lastGain;
+    m_lastGain = target;
+    m_fresh = false;
+    const float ramp = 1.0f / static_cast<float>(frames);
     for (size_t i = 0; i < frames; ++i) {
         auto idx = static_cast<size_t>(m_cursor);
         if (idx >= n) {
@@ -75,9 +85,15 @@ void AudioSource::MixInto(float* out, size_t frames, int rate, float gain) {
             m_cursor = std::fmod(m_cursor, static_cast<double>(n));
             idx = static_cast<size_t>(m_cursor);
         }
-        const float s = samples[idx] * g;
-        out[2 * i] += s;
-        out[2 * i + 1] += s;
+        // Linear interpolation; a loop's last sample leads into its first,
+        // a clip's last sample into silence.
+        const float frac = static_cast<float>(m_cursor - static_cast<double>(idx));
+        const float a = samples[idx];
+        const float b = idx + 1 < n ? samples[idx + 1] : (loop ? samples[0] : 0.0f);
+        const float s = a + (b - a) * frac;
+        const float t = static_cast<float>(i + 1) * ramp;
+        out[2 * i] += s * (from.left + (target.left - from.left) * t);
+        out[2 * i + 1] += s * (from.right + (target.right - from.right) * t);
         m_cursor += step;
     }
     if (!loop && static_cast<size_t>(m_cursor) >= n) {

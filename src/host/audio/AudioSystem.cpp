@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/geometric.hpp>
+
+#include "host/Transform.h"
 #include "host/audio/AudioSource.h"
 
 namespace bt {
@@ -21,12 +24,15 @@ AudioSystem::AudioSystem(std::unique_ptr<AudioDevice> device) : m_device(std::mo
     m_mixer.Expose("music", "Music");
     m_mixer.Expose("fx", "FX");
     m_sources.reserve(256);
-    m_buffer.reserve(48000);
+    m_buffer.reserve(2 * 48000);
     m_voices.reserve(256);
 }
 
 void AudioSystem::Register(AudioSource* s) {
     if (std::find(m_sources.begin(), m_sources.end(), s) == m_sources.end()) m_sources.push_back(s);
+    // Sources register when their objects are made (pools at level start),
+    // so the per-mix voice list grows then, never while mixing.
+    if (m_voices.capacity() < m_sources.capacity()) m_voices.reserve(m_sources.capacity());
 }
 
 void AudioSystem::Unregister(AudioSource* s) {
@@ -39,8 +45,23 @@ void AudioSystem::SetPaused(bool paused) {
     m_device->SetPaused(paused);
 }
 
+StereoGain AudioSystem::SpatialGain(const AudioSource& source) const {
+    if (!source.spatial || !m_listener) return {};
+    const glm::vec3 p = source.GetTransform().Position();
+    const float distance = glm::length(p - m_listener->position);
+    const float g = spatial::DistanceGain(distance, source.minDistance, source.maxDistance);
+    const StereoGain pan = spatial::EqualPower(spatial::ScreenPan(*m_listener, p));
+    return {pan.left * g, pan.right * g};
+}
+
+AudioStats AudioSystem::Stats() const {
+    return AudioStats{m_limiter.LastPeakReductionDb(), m_device->Underruns(), m_voices.size()};
+}
+
 void AudioSystem::Update(float realSeconds) {
     if (m_paused) return;
+    // The frames follow the frame's time, never the device's clock, so
+    // clips end (and the game sees them end) the same with every device.
     const int rate = m_device->SampleRate();
     m_pendingFrames += static_cast<double>(realSeconds) * rate;
     const auto frames = static_cast<size_t>(m_pendingFrames);
@@ -53,8 +74,10 @@ void AudioSystem::Update(float realSeconds) {
     m_voices.clear();
     for (AudioSource* s : m_sources) {
         if (!s->IsPlaying()) continue;
-        const float gain = m_mixer.GroupGain(s->GroupIndex() < 0 ? 0 : s->GroupIndex());
-        m_voices.push_back(Voice{s, gain, gain * s->volume, m_voices.size()});
+        const float group = m_mixer.GroupGain(s->GroupIndex() < 0 ? 0 : s->GroupIndex());
+        const StereoGain place = SpatialGain(*s);
+        const StereoGain gain{group * place.left, group * place.right};
+        m_voices.push_back(Voice{s, gain, std::max(gain.left, gain.right) * s->volume, m_voices.size()});
     }
     if (m_voices.size() > MAX_VOICES) {
         // Loudest first; among equals the earlier registered source wins.
@@ -66,9 +89,10 @@ void AudioSystem::Update(float realSeconds) {
     }
     m_buffer.assign(frames * 2, 0.0f);
     for (const Voice& v : m_voices) {
-        v.source->MixInto(m_buffer.data(), frames, rate, v.groupGain);
+        v.source->MixInto(m_buffer.data(), frames, rate, v.gain);
     }
-    for (float& x : m_buffer) x = std::clamp(x, -1.0f, 1.0f);
+    m_limiter.Prepare(rate);
+    m_limiter.Process(m_buffer.data(), frames);
     m_device->Submit(m_buffer.data(), frames);
 }
 

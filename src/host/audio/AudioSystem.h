@@ -4,16 +4,31 @@
 // "playing" when its clip has run out, also on the silent device. At most
 // MAX_VOICES sources are heard at once, the loudest; the others play on
 // silently so they end when they would have.
+//
+// Spatial sources are placed by the listener (the camera the game sets each
+// frame); without one they sound unpanned. The sum goes through a look-ahead
+// limiter on the master bus, so no sample reaches full scale.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "host/audio/AudioDevice.h"
 #include "host/audio/AudioMixer.h"
+#include "host/audio/Limiter.h"
+#include "host/audio/Spatial.h"
 
 namespace bt {
 
 class AudioSource;
+
+// What the debug overlay shows of the mix.
+struct AudioStats {
+    float limiterReductionDb = 0.0f;  // largest gain reduction of the last mix
+    uint64_t underruns = 0;           // times the output ran dry
+    size_t voices = 0;                // voices heard in the last mix
+};
 
 class AudioSystem {
 public:
@@ -32,6 +47,17 @@ public:
     size_t SourceCount() const { return m_sources.size(); }
     static constexpr size_t MAX_VOICES = 32;
 
+    // The camera heard from, set every frame by the game; cleared, spatial
+    // sources are heard unpanned and at full level.
+    void SetListener(const AudioListener& listener) { m_listener = listener; }
+    void ClearListener() { m_listener.reset(); }
+    const std::optional<AudioListener>& Listener() const { return m_listener; }
+    // The stereo gain of a spatial source at a point (before its volume).
+    StereoGain SpatialGain(const AudioSource& source) const;
+
+    AudioStats Stats() const;
+    const PeakLimiter& Limiter() const { return m_limiter; }
+
 private:
     std::unique_ptr<AudioDevice> m_device;
     AudioMixer m_mixer;
@@ -39,11 +65,13 @@ private:
     std::vector<float> m_buffer;
     struct Voice {
         AudioSource* source;
-        float groupGain;
-        float loudness;  // group gain times the source's volume
+        StereoGain gain;  // group gain times placement
+        float loudness;   // the louder channel's gain times the source's volume
         size_t order;
     };
     std::vector<Voice> m_voices;
+    std::optional<AudioListener> m_listener;
+    PeakLimiter m_limiter;
     double m_pendingFrames = 0.0;
     bool m_paused = false;
 };

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "host/Engine.h"
+#include "host/audio/AudioSystem.h"
+
 namespace bt::render {
 
 void DebugOverlay::AddFrame(float realSeconds, float updateMs, float renderMs, float presentMs) {
@@ -45,7 +48,10 @@ void DebugOverlay::Build(Engine& engine, const RenderStats& s, glm::vec2 screen,
                    s.instances, s.transparent, s.meshes);
     fmt::format_to(std::back_inserter(m_scratch), "objects {}  particles {}  ui {}", engine.GetScene().ObjectCount(),
                    s.particles, s.uiQuads);
-    int lines = 5;
+    const AudioStats a = engine.Audio().Stats();
+    fmt::format_to(std::back_inserter(m_scratch), "\naudio voices {}  limiter -{:.1f} dB  underruns {}", a.voices,
+                   a.limiterReductionDb, a.underruns);
+    int lines = 6;
     if (engine.Options().profile) {
         for (size_t i = 0; i < m_phaseMs.size(); ++i) {
             fmt::format_to(std::back_inserter(m_scratch), "{}{} {:.2f}", i % 3 == 0 ? "\n" : "   ",

@@ -17,6 +17,7 @@
 #include "host/render/Camera.h"
 #include "host/render/DrawLists.h"
 #include "host/render/Light.h"
+#include "host/render/MeshPacking.h"
 #include "host/render/MeshRenderer.h"
 #include "host/render/Shaders.h"
 #include "host/render/ShadowFit.h"
@@ -33,12 +34,10 @@ std::atomic<uint64_t> g_nextStamp{1};
 constexpr GLuint ATTR_MODEL = 3;
 constexpr GLuint ATTR_TINT = 7;
 constexpr GLuint ATTR_GLOW = 8;
-
-struct MeshVertex {
-    float position[3];
-    float normal[3];
-    uint8_t color[4];
-};
+// Meshes up to this bounding radius (metres) are lit per corner, not per pixel.
+constexpr float VERTEX_LIT_RADIUS = 1.5f;
+// Darkness at the centre of a blob shadow.
+constexpr float BLOB_SHADOW_OPACITY = 0.5f;
 
 // The six planes of a view-projection volume, normals pointing inwards.
 struct Frustum {
@@ -60,8 +59,6 @@ struct Frustum {
 };
 
 glm::vec3 ToLinear(const glm::vec3& c, bool gamma) { return gamma ? glm::pow(glm::max(c, 0.0f), glm::vec3(2.2f)) : c; }
-
-uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 GLuint MakeTexture(GLint internal, GLenum format, int w, int h, const void* data, GLint filter) {
     GLuint t = 0;
@@ -112,8 +109,9 @@ std::string GlRenderer::Init() {
 
     const auto u = [&](const char* n) { return m_scene.Uniform(n); };
     m_u = Uniforms{u("uViewProj"),  u("uShadowViewProj"), u("uLightDir"),  u("uNormalOffset"), u("uShadowMap"),
-                   u("uShadowsOn"), u("uShadowTexel"),    u("uLightColor"), u("uSkyColor"),    u("uGroundColor"),
-                   u("uCameraPos"), u("uFogColor"),       u("uFog"),        u("uSaturation"),  u("uGamma")};
+                   u("uShadowTaps"), u("uShadowTexel"),    u("uLightColor"), u("uSkyColor"),    u("uGroundColor"),
+                   u("uCameraPos"), u("uFogColor"),       u("uFog"),        u("uSaturation"),  u("uGamma"),
+                   u("uVertexLit")};
     m_shadowViewProjLoc = m_shadow.Uniform("uShadowViewProj");
     m_effectsViewProj = m_effects.Uniform("uViewProj");
     m_uiScreen = m_ui.Uniform("uScreen");
@@ -123,7 +121,8 @@ std::string GlRenderer::Init() {
     m_vignetteAspect = m_vignette.Uniform("uAspect");
 
     // Shadow map: a depth texture compared in the sampler (hardware PCF).
-    m_shadowSize = m_options.settings.shadowMapSize;
+    // Without lookups the map is never drawn: keep a token one.
+    m_shadowSize = m_options.settings.shadowTaps > 0 ? m_options.settings.shadowMapSize : 16;
     glGenTextures(1, &m_shadowTexture);
     glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, m_shadowSize, m_shadowSize, 0, GL_DEPTH_COMPONENT,
@@ -187,6 +186,7 @@ std::string GlRenderer::Init() {
         Log::Warning("text will not be drawn: " + fontError);
     }
     m_items.reserve(4096);
+    m_blobs.reserve(1024);
     m_uiVertices.reserve(6 * 2048);
     return {};
 }
@@ -212,30 +212,15 @@ GlRenderer::~GlRenderer() {
 
 int32_t GlRenderer::Upload(const mesh::Mesh& m) {
     GpuMesh g;
-    const size_t n = m.Positions.size();
-    if (n == 0 || m.Indices.empty() || m.Normals.size() != n || m.Colors.size() != n) {
+    const PackedMesh packed = PackMesh(m);
+    if (packed.indices.empty()) {
         m_meshes.push_back(g);  // an empty slot: nothing is drawn for it
         m_customOwners.emplace_back();
         return static_cast<int32_t>(m_meshes.size() - 1);
     }
-    std::vector<MeshVertex> vertices(n);
-    glm::vec3 lo(1e30f), hi(-1e30f);
-    for (size_t i = 0; i < n; ++i) {
-        const glm::vec3& p = m.Positions[i];
-        const glm::vec3& nn = m.Normals[i];
-        const glm::vec4& c = m.Colors[i];
-        vertices[i] = MeshVertex{{p.x, p.y, p.z}, {nn.x, nn.y, nn.z}, {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}};
-        lo = glm::min(lo, p);
-        hi = glm::max(hi, p);
-    }
-    // Indices out of range would read past the buffer: drop such triangles.
-    std::vector<uint32_t> indices;
-    indices.reserve(m.Indices.size());
-    for (size_t i = 0; i + 2 < m.Indices.size(); i += 3) {
-        if (m.Indices[i] < n && m.Indices[i + 1] < n && m.Indices[i + 2] < n) {
-            indices.insert(indices.end(), {m.Indices[i], m.Indices[i + 1], m.Indices[i + 2]});
-        }
-    }
+    const std::vector<MeshVertex>& vertices = packed.vertices;
+    const std::vector<uint32_t>& indices = packed.indices;
+    const glm::vec3 lo = packed.lo, hi = packed.hi;
     g.center = (lo + hi) * 0.5f;
     g.radius = glm::length(hi - lo) * 0.5f;
     g.indexCount = static_cast<GLsizei>(indices.size());
@@ -376,8 +361,11 @@ void GlRenderer::DrawScene(Camera& camera) {
     const Frustum viewVolume(viewProj);
     const Frustum shadowVolume(shadow.viewProj);
 
+    const bool shadows = sun.shadows && s.shadowTaps > 0;
     // Gather, cull and batch.
     m_items.clear();
+    m_blobs.clear();
+    m_nearest.assign(m_meshes.size(), 1e30f);
     for (MeshRenderer* r : MeshRenderer::Enabled()) {
         ++m_stats.renderers;
         const int32_t id = ResolveMesh(*r);
@@ -395,9 +383,15 @@ void GlRenderer::DrawScene(Camera& camera) {
                                       glm::length(glm::vec3(it.model[2]))});
         const float radius = g.radius * scale;
         it.inMain = viewVolume.Sphere(centre, radius);
-        it.inShadow = sun.shadows && r->CastShadows() && shadowVolume.Sphere(centre, radius);
+        it.inShadow = shadows && r->CastShadows() && shadowVolume.Sphere(centre, radius);
+        if (const float blob = r->BlobShadow(); blob > 0.0f) {
+            const glm::vec3 at(it.model[3].x, 0.0f, it.model[3].z);
+            if (viewVolume.Sphere(at, blob)) m_blobs.emplace_back(at.x, at.z, blob, std::min(it.color.a, 1.0f));
+        }
         if (!it.inMain && !it.inShadow) continue;
         it.viewDepth = glm::length(centre - cameraPos);
+        if (it.mesh >= m_nearest.size()) m_nearest.resize(m_meshes.size(), 1e30f);  // uploaded just now
+        if (it.inMain) m_nearest[it.mesh] = std::min(m_nearest[it.mesh], it.viewDepth);
         m_items.push_back(it);
     }
     m_batcher.Begin(static_cast<uint32_t>(m_meshes.size()));
@@ -422,7 +416,7 @@ void GlRenderer::DrawScene(Camera& camera) {
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    if (sun.shadows) {
+    if (shadows) {
         glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFbo);
         glViewport(0, 0, m_shadowSize, m_shadowSize);
         glClear(GL_DEPTH_BUFFER_BIT);
@@ -453,7 +447,7 @@ void GlRenderer::DrawScene(Camera& camera) {
     glUniform3fv(m_u.lightDir, 1, glm::value_ptr(sun.direction));
     glUniform1f(m_u.normalOffset, shadow.texelWorld * 1.5f);
     glUniform1i(m_u.shadowMap, 0);
-    glUniform1f(m_u.shadowsOn, sun.shadows ? 1.0f : 0.0f);
+    glUniform1i(m_u.shadowTaps, shadows ? s.shadowTaps : 0);
     const float texel = s.shadowSoftness / static_cast<float>(m_shadowSize);
     glUniform2f(m_u.shadowTexel, texel, texel);
     const glm::vec3 lightColor = ToLinear(sun.color, gamma) * sun.intensity;
@@ -470,7 +464,23 @@ void GlRenderer::DrawScene(Camera& camera) {
     glUniform1f(m_u.gamma, gamma ? 1.0f : 0.0f);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
-    for (const MeshBatch& b : m_batcher.Batches()) {
+    // Near to far by each mesh's nearest instance: characters and buildings
+    // before the ground they stand on, whose hidden pixels are then never shaded.
+    const auto& batches = m_batcher.Batches();
+    m_batchOrder.resize(batches.size());
+    for (uint32_t i = 0; i < m_batchOrder.size(); ++i) m_batchOrder[i] = i;
+    std::sort(m_batchOrder.begin(), m_batchOrder.end(), [&](uint32_t a, uint32_t b) {
+        const float da = m_nearest[batches[a].mesh], db = m_nearest[batches[b].mesh];
+        return da != db ? da < db : a < b;
+    });
+    int vertexLit = -1;
+    const auto lightPerCorner = [&](const GpuMesh& g) {
+        const int want = g.radius <= VERTEX_LIT_RADIUS ? 1 : 0;
+        if (want != vertexLit) glUniform1i(m_u.vertexLit, vertexLit = want);
+    };
+    for (const uint32_t i : m_batchOrder) {
+        const MeshBatch& b = batches[i];
+        lightPerCorner(m_meshes[b.mesh]);
         DrawMesh(m_meshes[b.mesh], b.mainFirst, b.mainCount, false);
         m_stats.instances += b.mainCount;
     }
@@ -481,6 +491,7 @@ void GlRenderer::DrawScene(Camera& camera) {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         for (const TransparentDraw& t : m_batcher.Transparent()) {
             const GpuMesh& g = m_meshes[t.mesh];
+            lightPerCorner(g);
             glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
             DrawMesh(g, t.instance, 1, false);
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -503,13 +514,27 @@ void GlRenderer::DrawScene(Camera& camera) {
 
 void GlRenderer::DrawEffects(const glm::mat4& view, const glm::mat4& viewProj, const glm::vec3& cameraPos) {
     const auto& lists = DrawLists::Particles();
-    if (lists.empty()) return;
+    if (lists.empty() && m_blobs.empty()) return;
     m_alphaEffects.clear();
     m_additiveEffects.clear();
     const glm::vec3 right(view[0][0], view[1][0], view[2][0]);
     const glm::vec3 up(view[0][1], view[1][1], view[2][1]);
     const auto push = [](std::vector<EffectVertex>& out, const glm::vec3& p, const glm::vec4& c, float sx, float sy,
                          float kind) { out.push_back(EffectVertex{p.x, p.y, p.z, c.r, c.g, c.b, c.a, sx, sy, kind}); };
+    // Blob shadows: soft discs lying on the ground, first in the alpha list so
+    // particles blend over them. Just above the ground against z-fighting.
+    for (const glm::vec4& b : m_blobs) {
+        const float y = 0.03f, r = b.z;
+        const glm::vec4 c(0.0f, 0.0f, 0.0f, BLOB_SHADOW_OPACITY * b.w);
+        const glm::vec3 p0(b.x - r, y, b.y - r), p1(b.x + r, y, b.y - r), p2(b.x + r, y, b.y + r),
+            p3(b.x - r, y, b.y + r);
+        push(m_alphaEffects, p0, c, -1, -1, 0);
+        push(m_alphaEffects, p1, c, 1, -1, 0);
+        push(m_alphaEffects, p2, c, 1, 1, 0);
+        push(m_alphaEffects, p0, c, -1, -1, 0);
+        push(m_alphaEffects, p2, c, 1, 1, 0);
+        push(m_alphaEffects, p3, c, -1, 1, 0);
+    }
     for (const ParticleDrawList* list : lists) {
         auto& out = list->blend == ParticleBlend::ADDITIVE ? m_additiveEffects : m_alphaEffects;
         for (const ParticlePoint& pt : list->points) {

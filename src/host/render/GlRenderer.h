@@ -5,9 +5,11 @@
 //      draw per mesh;
 //   2. scene pass: flat-shaded low-poly meshes with per-vertex colours, the
 //      sun with soft (PCF) shadows, hemispherical sky/ground ambient, distance
-//      fog; one instanced draw per mesh, then faded (transparent) objects far
-//      to near;
-//   3. particles and line strips (DrawLists), alpha and additive;
+//      fog; one instanced draw per mesh, meshes with the nearest instances
+//      first (so the depth test spares the pixels behind them), then faded
+//      (transparent) objects far to near;
+//   3. blob shadows under characters, then particles and line strips
+//      (DrawLists), alpha and additive;
 //   4. a soft vignette;
 //   5. the UI draw lists and the F3 overlay on top.
 // It needs a current OpenGL 3.3 core (or ES 3.0) context for its whole life.
@@ -78,8 +80,8 @@ private:
         float radius = 0.0f;
     };
     struct Uniforms {
-        GLint viewProj, shadowViewProj, lightDir, normalOffset, shadowMap, shadowsOn, shadowTexel, lightColor,
-            skyColor, groundColor, cameraPos, fogColor, fog, saturation, gamma;
+        GLint viewProj, shadowViewProj, lightDir, normalOffset, shadowMap, shadowTaps, shadowTexel, lightColor,
+            skyColor, groundColor, cameraPos, fogColor, fog, saturation, gamma, vertexLit;
     };
     struct UiVertex {
         float x, y, u, v;
@@ -132,6 +134,9 @@ private:
     std::unordered_map<const mesh::Mesh*, int32_t> m_meshByCustom;
     std::vector<DrawItem> m_items;
     InstanceBatcher m_batcher;
+    std::vector<float> m_nearest;          // per mesh id: its nearest visible instance
+    std::vector<uint32_t> m_batchOrder;    // batches near to far, for the main pass
+    std::vector<glm::vec4> m_blobs;        // x, z, radius, opacity of this frame's blob shadows
     GLuint m_instanceVbo = 0;
     size_t m_instanceCapacity = 0;
 

@@ -4,7 +4,8 @@
 // fading lowers it; below 1 the object is drawn transparent). A glow colour,
 // kept apart from that alpha, is mixed over the lit result by its own alpha:
 // light and shadow do not dim it (hit flashes, ground markers). Disabling the
-// component hides it.
+// component hides it. A character may stand on a blob shadow instead of
+// casting one.
 
 #include <memory>
 #include <string>
@@ -24,7 +25,8 @@ public:
         f.Field("mesh", &MeshRenderer::m_mesh)
             .Field("color", &MeshRenderer::m_color)
             .Field("castShadows", &MeshRenderer::m_castShadows)
-            .Field("glow", &MeshRenderer::m_glow);
+            .Field("glow", &MeshRenderer::m_glow)
+            .Field("blobShadow", &MeshRenderer::m_blobShadow);
     }
     ~MeshRenderer() override;
 
@@ -42,6 +44,12 @@ public:
     void SetGlow(const glm::vec4& g) { m_glow = g; }
     bool CastShadows() const { return m_castShadows; }
     void SetCastShadows(bool on) { m_castShadows = on; }
+    // Radius in metres of a soft dark disc drawn on the ground (y = 0) under
+    // the object; 0 for none. Crowds use it instead of the shadow map: one
+    // quad per character in one draw, where a cast shadow costs every
+    // triangle of every part a second time.
+    float BlobShadow() const { return m_blobShadow; }
+    void SetBlobShadow(float radius) { m_blobShadow = radius; }
 
     // Every enabled renderer on an active object, for the renderer's frame.
     static const std::vector<MeshRenderer*>& Enabled();
@@ -63,6 +71,7 @@ private:
     glm::vec4 m_color{1.0f};
     glm::vec4 m_glow{0.0f};
     bool m_castShadows = true;
+    float m_blobShadow = 0.0f;
     int32_t m_listIndex = -1;
 };
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/FileSystem.h"
+#include "host/Preferences.h"
 
 namespace bt::render {
 
@@ -73,6 +74,26 @@ std::string RenderSettings::LoadFile(const std::filesystem::path& file, RenderSe
     const std::string text(bytes.begin(), bytes.end());
     std::string err = FromJson(text, out);
     return err.empty() ? err : file.string() + ": " + err;
+}
+
+std::optional<RenderQuality> ParseQuality(std::string_view text) {
+    if (text == "low") return RenderQuality::LOW;
+    if (text == "high") return RenderQuality::HIGH;
+    return std::nullopt;
+}
+
+const char* QualityName(RenderQuality q) { return q == RenderQuality::LOW ? "low" : "high"; }
+
+RenderQuality QualityFromPreferences(const Preferences& prefs) {
+    return ParseQuality(prefs.GetString(PREF_QUALITY, "high")).value_or(RenderQuality::HIGH);
+}
+
+void RememberQuality(Preferences& prefs, RenderQuality q) { prefs.SetString(PREF_QUALITY, QualityName(q)); }
+
+void ApplyQuality(RenderQuality q, RenderSettings& s) {
+    if (q == RenderQuality::HIGH) return;
+    s.shadowTaps = 0;
+    s.vignette = 0.0f;
 }
 
 }  // namespace bt::render

@@ -5,6 +5,19 @@ namespace bt::render::shaders {
 // Instanced scene geometry: per-vertex position, normal and colour; per
 // instance the model matrix, a tint (alpha fades the object) and a glow
 // (colour mixed over the lit result by its alpha).
+//
+// Every triangle of a mesh is flat: its three corners share one normal and
+// one colour. So everything but the shadow is the same over the triangle and
+// is worked out here, once per corner, and handed on flat (not
+// interpolated): the albedo in linear light times the hemispherical ambient,
+// and the albedo times the sun. The fragment stage is left with the shadow
+// lookups and the display transform. Fog follows the distance per corner,
+// which over the long fog ramp is not told apart from per pixel.
+//
+// Small meshes (characters' parts, projectiles, props; uVertexLit = 1) are
+// lit wholly per corner, shadow lookup included: at their size on screen a
+// shadow edge across one is not seen, while their many small triangles
+// would each pay for the per-pixel lookups at their edges.
 const char* const SCENE_VERTEX = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -19,11 +32,22 @@ uniform mat4 uViewProj;
 uniform mat4 uShadowViewProj;
 uniform vec3 uLightDir;
 uniform float uNormalOffset;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec4 vColor;
-out vec4 vGlow;
-out vec3 vShadow;
+uniform vec3 uLightColor;
+uniform vec3 uSkyColor;
+uniform vec3 uGroundColor;
+uniform vec3 uCameraPos;
+uniform vec3 uFog;
+uniform float uGamma;
+uniform int uVertexLit;
+uniform int uShadowTaps;
+uniform sampler2DShadow uShadowMap;
+uniform vec3 uFogColor;
+uniform float uSaturation;
+flat out vec4 vAmbient;  // rgb: albedo x ambient, a: opacity
+flat out vec3 vSun;      // albedo x sunlight, zero on faces turned away
+flat out vec4 vGlow;
+out vec4 vShadowFog;     // xyz: place in the shadow map, w: fog amount;
+                         // lit per corner: xyz the finished colour
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
     vec4 world = model * vec4(aPosition, 1.0);
@@ -33,44 +57,58 @@ void main() {
                           1.0 / max(dot(m[1], m[1]), 1e-8),
                           1.0 / max(dot(m[2], m[2]), 1e-8));
     vec3 n = normalize(m * (aNormal * invScale2));
-    vWorld = world.xyz;
-    vNormal = n;
-    vColor = aColor * aTint;
+    vec4 color = aColor * aTint;
+    vec3 albedo = uGamma > 0.5 ? pow(color.rgb, vec3(2.2)) : color.rgb;
+    float ndl = max(dot(n, -uLightDir), 0.0);
+    // Hemispherical ambient: sky from above, bounce from the ground below.
+    vec3 ambient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
+    vAmbient = vec4(albedo * ambient, color.a);
+    vSun = albedo * uLightColor * ndl;
     vGlow = aGlow;
     // Normal offset against shadow acne, larger where the light grazes.
-    float grazing = 1.0 - clamp(dot(n, -uLightDir), 0.0, 1.0);
+    float grazing = 1.0 - clamp(ndl, 0.0, 1.0);
     vec4 s = uShadowViewProj * vec4(world.xyz + n * uNormalOffset * (0.5 + grazing), 1.0);
-    vShadow = s.xyz * 0.5 + 0.5;
+    float d = distance(world.xyz, uCameraPos);
+    float fog = clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0) * uFog.z;
+    vec3 p = s.xyz * 0.5 + 0.5;
+    vShadowFog = vec4(p, fog);
+    if (uVertexLit == 1) {
+        float lit = 1.0;
+        if (uShadowTaps > 0 && ndl > 0.0 && p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
+            lit = texture(uShadowMap, p);
+        }
+        vec3 c = mix(vAmbient.rgb + vSun * lit, uFogColor, fog);
+        c = uGamma > 0.5 ? pow(c, vec3(1.0 / 2.2)) : c;
+        float grey = dot(c, vec3(0.299, 0.587, 0.114));
+        c = clamp(mix(vec3(grey), c, uSaturation), 0.0, 1.0);
+        c = mix(c, clamp(aGlow.rgb, 0.0, 1.0), clamp(aGlow.a, 0.0, 1.0));
+        vShadowFog = vec4(c, 0.0);
+    }
     gl_Position = uViewProj * world;
 }
 )";
 
+// uShadowTaps: 4 bilinear comparisons (a smooth 4x4 texel kernel), 1 (a
+// 2x2 kernel, for weak machines) or 0 (no shadow map: all lit).
 const char* const SCENE_FRAGMENT = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec4 vColor;
-in vec4 vGlow;
-in vec3 vShadow;
+flat in vec4 vAmbient;
+flat in vec3 vSun;
+flat in vec4 vGlow;
+in vec4 vShadowFog;
 uniform sampler2DShadow uShadowMap;
-uniform float uShadowsOn;
+uniform int uShadowTaps;
 uniform vec2 uShadowTexel;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uSkyColor;
-uniform vec3 uGroundColor;
-uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
-uniform vec3 uFog;
 uniform float uSaturation;
 uniform float uGamma;
+uniform int uVertexLit;
 layout(location = 0) out vec4 oColor;
 
-vec3 ToLinear(vec3 c) { return uGamma > 0.5 ? pow(c, vec3(2.2)) : c; }
 vec3 ToDisplay(vec3 c) { return uGamma > 0.5 ? pow(c, vec3(1.0 / 2.2)) : c; }
 
 float Shadow(vec3 p) {
-    if (uShadowsOn < 0.5 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    // Four bilinear comparisons: a smooth 4x4 texel kernel.
+    if (uShadowTaps == 0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    if (uShadowTaps == 1) return texture(uShadowMap, p);
     vec2 o = uShadowTexel;
     float s = texture(uShadowMap, vec3(p.xy + vec2(-o.x, -o.y), p.z));
     s += texture(uShadowMap, vec3(p.xy + vec2(o.x, -o.y), p.z));
@@ -80,22 +118,20 @@ float Shadow(vec3 p) {
 }
 
 void main() {
-    vec3 n = normalize(vNormal);
-    vec3 albedo = ToLinear(vColor.rgb);
-    float ndl = max(dot(n, -uLightDir), 0.0);
-    float lit = ndl > 0.0 ? Shadow(vShadow) : 0.0;
-    // Hemispherical ambient: sky from above, bounce from the ground below.
-    vec3 ambient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
-    vec3 c = albedo * (ambient + uLightColor * (ndl * lit));
-    float d = distance(vWorld, uCameraPos);
-    float fog = clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0) * uFog.z;
-    c = mix(c, uFogColor, fog);
+    if (uVertexLit == 1) {
+        oColor = vec4(vShadowFog.rgb, vAmbient.a);
+        return;
+    }
+    vec3 c = vAmbient.rgb;
+    // Faces turned from the sun need no lookup.
+    if (vSun.r + vSun.g + vSun.b > 0.0) c += vSun * Shadow(vShadowFog.xyz);
+    c = mix(c, uFogColor, vShadowFog.w);
     c = ToDisplay(c);
     float grey = dot(c, vec3(0.299, 0.587, 0.114));
     c = clamp(mix(vec3(grey), c, uSaturation), 0.0, 1.0);
     // The glow ignores light, shadow and fog; the alpha stays the tint's.
     c = mix(c, clamp(vGlow.rgb, 0.0, 1.0), clamp(vGlow.a, 0.0, 1.0));
-    oColor = vec4(c, vColor.a);
+    oColor = vec4(c, vAmbient.a);
 }
 )";
 

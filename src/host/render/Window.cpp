@@ -56,12 +56,37 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     }
     if (w->m_context == nullptr) return fail("no OpenGL 3.3 or OpenGL ES 3.0 context");
     SDL_GL_MakeCurrent(w->m_window, static_cast<SDL_GLContext>(w->m_context));
-    SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+    // Adaptive first (a late frame tears instead of waiting a whole
+    // refresh), then plain vsync; each request reports whether it took.
+    if (!options.vsync) {
+        SDL_GL_SetSwapInterval(0);
+    } else if (SDL_GL_SetSwapInterval(-1) == 0) {
+        w->m_vsync = VsyncMode::ADAPTIVE;
+    } else if (SDL_GL_SetSwapInterval(1) == 0) {
+        w->m_vsync = VsyncMode::ON;
+    }
     w->m_fullscreen = options.fullscreen;
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     w->m_description = std::string(renderer ? renderer : "?") + " / " + (version ? version : "?");
     return w;
+}
+
+const char* VsyncName(VsyncMode m) {
+    switch (m) {
+        case VsyncMode::ADAPTIVE: return "adaptive";
+        case VsyncMode::ON: return "on";
+        case VsyncMode::OFF: break;
+    }
+    return "off";
+}
+
+int Window::RefreshRate() const {
+    SDL_DisplayMode mode{};
+    if (SDL_GetWindowDisplayMode(m_window, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+    const int display = SDL_GetWindowDisplayIndex(m_window);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0) return std::max(mode.refresh_rate, 0);
+    return 0;
 }
 
 glm::ivec2 Window::DrawableSize() const {

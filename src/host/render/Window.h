@@ -14,13 +14,21 @@ namespace bt::render {
 
 enum class GlslDialect;
 
+// What the swap interval request obtained.
+enum class VsyncMode {
+    OFF,       // not asked for, or the driver refused both
+    ADAPTIVE,  // synchronised, but a late frame is shown at once
+    ON,
+};
+const char* VsyncName(VsyncMode m);
+
 struct WindowOptions {
     std::string title = "Blocktide";
     int width = 1280;
     int height = 720;
     bool fullscreen = false;
     bool hidden = false;  // benchmarks and tests draw without showing it
-    bool vsync = true;
+    bool vsync = true;  // adaptive vsync where the driver has it, else plain
 };
 
 class Window {
@@ -44,6 +52,9 @@ public:
     void Swap();
     GlslDialect Dialect() const;
     const std::string& GlDescription() const { return m_description; }
+    VsyncMode Vsync() const { return m_vsync; }
+    // The refresh rate of the display the window is on in hertz; 0 if unknown.
+    int RefreshRate() const;
 
 private:
     Window() = default;
@@ -51,6 +62,7 @@ private:
     void* m_context = nullptr;
     bool m_fullscreen = false;
     bool m_es = false;
+    VsyncMode m_vsync = VsyncMode::OFF;
     std::string m_description;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/geometric.hpp>
@@ -126,6 +127,66 @@ TEST(MeshLibrary, PieceConventionsHold) {
     // Taller recipes are taller buildings.
     EXPECT_GT(lib.Find("building_tall_tower")->Bounds.Max.y, lib.Find("building_mid_office")->Bounds.Max.y);
     EXPECT_GT(lib.Find("building_mid_office")->Bounds.Max.y, lib.Find("building_low_shop")->Bounds.Max.y);
+}
+
+// The pieces of every world follow the block's conventions: ground pieces
+// cover their 20 m cell with a flat floor, walls run 10 m along -X, the props
+// of a lot stay off the road (the kerb is 6 m from a centre), clutter fits in
+// a lane, and no piece is heavy for the software renderer.
+TEST(MeshLibrary, EveryWorldsPiecesFitTheBlock) {
+    const MeshLibrary& lib = Library();
+    enum Role { GROUND, PARK, WALL, LOT_PROP, CLUTTER };
+    const struct {
+        const char* name;
+        Role role;
+    } pieces[] = {
+        {"crossing_zebra", GROUND},       {"block_plaza", GROUND},          {"park_pines", PARK},
+        {"harbor_crossing_yard", GROUND}, {"harbor_crossing_plain", GROUND}, {"harbor_lot", GROUND},
+        {"harbor_lot_lamps", GROUND},     {"harbor_basin", GROUND},         {"suburb_street", GROUND},
+        {"suburb_street_dashed", GROUND}, {"suburb_lot", GROUND},           {"suburb_lawn_trees", PARK},
+        {"ground_harbor", GROUND},        {"ground_lawn", GROUND},
+        {"wall_barrier", WALL},           {"wall_quay", WALL},              {"wall_quay_fence", WALL},
+        {"wall_picket", WALL},            {"wall_hedge", WALL},             {"building_brick_flats", LOT_PROP},
+        {"container_yard", LOT_PROP},     {"crane_gantry", LOT_PROP},       {"quay_stores", LOT_PROP},
+        {"basin_edge", LOT_PROP},         {"warehouse_blue", LOT_PROP},     {"warehouse_rust", LOT_PROP},
+        {"house_gable", LOT_PROP},        {"house_gable_blue", LOT_PROP},   {"house_bungalow", LOT_PROP},
+        {"house_bungalow_green", LOT_PROP}, {"car_sedan", CLUTTER},         {"car_wreck", CLUTTER},
+        {"barricade", CLUTTER},           {"debris_pile", CLUTTER},         {"crate_stack", CLUTTER},
+        {"drum_cluster", CLUTTER},        {"forklift", CLUTTER},            {"wheelie_bins", CLUTTER},
+    };
+    for (const auto& piece : pieces) {
+        SCOPED_TRACE(piece.name);
+        const Mesh* m = lib.Find(piece.name);
+        ASSERT_NE(m, nullptr);
+        EXPECT_LE(m->Indices.size() / 3, 3000u) << "too many triangles";
+        const MeshBounds b = m->Bounds;
+        float top = -1e9f;
+        for (const auto& v : lib.FindCollision(piece.name)->Vertices) top = std::max(top, v.y);
+        switch (piece.role) {
+            case GROUND:
+                EXPECT_LE(top, 0.2f) << "the floor is not flat";
+                [[fallthrough]];
+            case PARK:  // trees stand on it
+                EXPECT_NEAR(b.Min.x, -10.0f, 0.05f);
+                EXPECT_NEAR(b.Max.z, 10.0f, 0.05f);
+                break;
+            case WALL:
+                EXPECT_NEAR(b.Max.x, 0.0f, 0.1f);
+                EXPECT_NEAR(b.Min.x, -10.0f, 0.1f);
+                EXPECT_GE(top, 0.6f) << "a wall low enough to step over";
+                break;
+            case LOT_PROP:
+                for (int a : {0, 2}) {
+                    EXPECT_LT(std::max(-b.Min[a], b.Max[a]), 6.0f) << "reaches the road on axis " << a;
+                }
+                EXPECT_GE(top, 0.5f) << "nothing solid";
+                break;
+            case CLUTTER:
+                EXPECT_LT(std::max({-b.Min.x, b.Max.x, -b.Min.z, b.Max.z}), 2.6f) << "wider than a lane";
+                EXPECT_GE(top, 0.5f) << "nothing solid";
+                break;
+        }
+    }
 }
 
 TEST(MeshLibrary, ZombieVariantKeepsShapeAndChangesColours) {
