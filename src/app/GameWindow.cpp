@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "app/Replay.h"
+#include "app/ReplayMark.h"
 #include "core/GameManager.h"
 #include "host/Log.h"
 #include "host/input/Screen.h"
@@ -105,7 +107,7 @@ std::string DrawSpriteFolder(const Path& folder, std::vector<SpriteImage>& out) 
 
 }  // namespace
 
-WindowedResult RunGameWindowed(GameSystems& systems, WindowedOptions options) {
+WindowedResult RunGameWindowed(GameSystems& systems, WindowedOptions options, GameWindowReplay replay) {
     Engine& engine = systems.GetEngine();
     UiSystem& ui = systems.ui;
     SdlInput sdl(systems.input);
@@ -132,11 +134,49 @@ WindowedResult RunGameWindowed(GameSystems& systems, WindowedOptions options) {
     engine.AddSystem(&particles, SystemSlot::PARTICLE_DRAW);
     DrawLists::AddUi(&ui.DrawList());
 
+    ReplayRecorder* recorder = replay.recorder;
+    ReplayMark mark(engine);
+    constexpr auto F9_SLOT = ReplayRecorder::Slot::WINDOW;
+    const auto toggleRecording = [&] {
+        if (recorder->Attached(F9_SLOT)) {
+            const Path file = recorder->File(F9_SLOT);
+            recorder->Finish(F9_SLOT);
+            mark.Show(false);
+            Log::Info("recording saved: " + file.string());
+            return;
+        }
+        const Path file = engine.PersistentDataPath() / "replays" / (ReplayFileStamp() + ".btreplay");
+        if (std::string err = recorder->Attach(file, F9_SLOT); !err.empty()) {
+            Log::Warning(err);
+            return;
+        }
+        mark.Show(true);
+        Log::Info("recording to " + file.string());
+    };
     auto onEvent = options.onEvent;
-    options.onEvent = [&sdl, &engine, onEvent](const SDL_Event& e) {
-        sdl.HandleEvent(e);
-        if (sdl.QuitRequested()) engine.Quit();
+    options.onEvent = [&sdl, &engine, onEvent, playback = replay.playback, recorder,
+                       &toggleRecording](const SDL_Event& e) {
+        if (!playback) {
+            sdl.HandleEvent(e);
+            if (sdl.QuitRequested()) engine.Quit();
+            if (recorder != nullptr && e.type == SDL_KEYDOWN && e.key.repeat == 0 && e.key.keysym.sym == SDLK_F9) {
+                toggleRecording();
+            }
+        }
         if (onEvent) onEvent(e);
+    };
+    float frameSeconds = 0.0f;
+    auto beforeFrame = options.beforeFrame;
+    options.beforeFrame = [beforeFrame, recorder, &frameSeconds](float& dt) {
+        if (beforeFrame && !beforeFrame(dt)) return false;
+        if (recorder != nullptr) recorder->BeforeFrame();
+        frameSeconds = dt;
+        return true;
+    };
+    auto afterFrame = options.afterFrame;
+    options.afterFrame = [afterFrame, recorder, &frameSeconds] {
+        if (recorder != nullptr) recorder->AfterFrame(frameSeconds);
+        if (afterFrame) afterFrame();
     };
     auto onReady = options.onReady;
     options.onReady = [&](render::GlRenderer& r) {
@@ -149,11 +189,20 @@ WindowedResult RunGameWindowed(GameSystems& systems, WindowedOptions options) {
         if (onReady) onReady(r);
     };
     auto onFocusLost = options.onFocusLost;
-    options.onFocusLost = [onFocusLost] {
-        GameManager::RequestPauseFromProgram(GameManager::PauseRequest::FOCUS_LOST);
+    options.onFocusLost = [onFocusLost, playback = replay.playback, recorder] {
+        if (!playback) {
+            GameManager::RequestPauseFromProgram(GameManager::PauseRequest::FOCUS_LOST);
+            if (recorder != nullptr) recorder->Focus(false);
+        }
         if (onFocusLost) onFocusLost();
     };
+    auto onFocusGained = options.onFocusGained;
+    options.onFocusGained = [onFocusGained, playback = replay.playback, recorder] {
+        if (!playback && recorder != nullptr) recorder->Focus(true);
+        if (onFocusGained) onFocusGained();
+    };
     WindowedResult result = RunWindowed(engine, options);
+    if (recorder != nullptr && recorder->Attached(F9_SLOT)) toggleRecording();
     ui.SetTextMeasurer(nullptr);
     DrawLists::RemoveUi(&ui.DrawList());
     engine.RemoveSystem(&particles);

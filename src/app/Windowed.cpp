@@ -11,6 +11,7 @@
 
 #include "host/Log.h"
 #include "host/mesh/MeshLibrary.h"
+#include "host/render/FramePacer.h"
 #include "host/render/GlRenderer.h"
 #include "host/render/RenderComponents.h"
 #include "host/render/Screenshot.h"
@@ -106,6 +107,18 @@ WindowedResult RunWindowed(Engine& engine, const WindowedOptions& o) {
         return result;
     }
     Log::Info("window: " + window->GlDescription());
+    // Without the vsync that was asked for, the loop keeps to the refresh rate
+    // itself. A fixed-step run simulates its time, so it runs as fast as it can.
+    std::optional<render::FramePacer> pacer;
+    if (wo.vsync && window->Vsync() == render::VsyncMode::OFF && o.fixedStep) {
+        Log::Info("vsync: off (the driver refused it), frames uncapped for the fixed step");
+    } else if (wo.vsync && window->Vsync() == render::VsyncMode::OFF) {
+        pacer.emplace(render::FramePeriodSeconds(window->RefreshRate()));
+        Log::Info("vsync: off (the driver refused it), frames capped at " +
+                  std::to_string(static_cast<int>(1.0 / pacer->Period() + 0.5)) + " Hz");
+    } else {
+        Log::Info(std::string("vsync: ") + render::VsyncName(window->Vsync()));
+    }
 
     render::GlRenderer::Options ro;
     auto meshes = MeshesFor(engine, err);
@@ -123,6 +136,7 @@ WindowedResult RunWindowed(Engine& engine, const WindowedOptions& o) {
         }
     }
     ro.dialect = window->Dialect();
+    render::ApplyQuality(render::QualityFromPreferences(prefs), ro.settings);
     auto renderer = render::GlRenderer::Create(engine, ro, &err);
     if (!renderer) {
         result.error = err;
@@ -195,13 +209,18 @@ WindowedResult RunWindowed(Engine& engine, const WindowedOptions& o) {
         }
 
         const Uint64 now = SDL_GetPerformanceCounter();
-        const float dt = o.fixedStep ? *o.fixedStep : std::min(static_cast<float>(Seconds(last, now)), MAX_FRAME_SECONDS);
+        float dt = o.fixedStep ? *o.fixedStep : std::min(static_cast<float>(Seconds(last, now)), MAX_FRAME_SECONDS);
         last = now;
+        if (o.beforeFrame && !o.beforeFrame(dt)) break;
         renderer->SetViewport(window->DrawableSize());
         engine.RunFrame(dt);
         const Uint64 ran = SDL_GetPerformanceCounter();
         window->Swap();
         const Uint64 shown = SDL_GetPerformanceCounter();
+        if (pacer) {
+            const double wait = pacer->WaitAfterFrame(Seconds(0, shown));
+            if (wait > 0.0) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
+        }
         const float renderMs = static_cast<float>(renderer->Stats().cpuMilliseconds);
         renderer->Overlay().AddFrame(dt, static_cast<float>(Seconds(now, ran) * 1000.0) - renderMs, renderMs,
                                      static_cast<float>(Seconds(ran, shown) * 1000.0));

@@ -47,6 +47,9 @@ struct WindowedOptions {
     std::function<void(const SDL_Event&)> onEvent;
     // Once the renderer exists (sprites, text measuring).
     std::function<void(render::GlRenderer&)> onReady;
+    // Just before each frame, with its frame time, which it may replace (a
+    // replay runs the recorded times); false ends the run before the frame.
+    std::function<bool(float& realSeconds)> beforeFrame;
     // After each frame is shown, before the loop checks its limits (a
     // script's screenshots are drawn again and read back here).
     std::function<void()> afterFrame;

@@ -26,12 +26,15 @@
 #include "app/Loadout.h"
 #include "app/NumberArgument.h"
 #include "app/QuietStderr.h"
+#include "app/Replay.h"
 #include "app/SaveTool.h"
 #include "app/ScriptRunner.h"
 #include "app/Services.h"
 #include "autoplay/Autoplay.h"
 #include "host/Log.h"
 #include "host/http/ReportServer.h"
+#include "host/input/Screen.h"
+#include "host/render/RenderSettings.h"
 #include "host/sdlaudio/SdlAudioDevice.h"
 
 namespace {
@@ -42,7 +45,7 @@ namespace {
 
 constexpr uint64_t MAX_FRAMES = 10'000'000;
 constexpr uint64_t MAX_BENCH_FRAMES = 100'000;
-constexpr uint64_t MAX_BENCH_ENEMIES = 2000;
+constexpr uint64_t MAX_BENCH_ENEMIES = bt::EnemyBenchOptions::MAX_ENEMIES;
 constexpr const char* HELP_HINT = "Run with --help for more information.";
 
 volatile std::sig_atomic_t g_stop = 0;
@@ -63,6 +66,7 @@ struct RunOptions {
     bool autoplay = false;
     bool profile = false;
     std::string window;
+    std::string quality;  // "low" or "high", remembered in the preferences
     bool fullscreen = false;
     std::string screenshot;
     // Windowed frames advance 1/60 s each, as headless ones do.
@@ -75,6 +79,12 @@ struct RunOptions {
     std::vector<std::string> services;
     std::optional<std::string> reportServer;
     std::string ads;  // "", "watch" or "skip"
+    // The run's input is written here as it enters the game.
+    std::string record;
+    // The run plays this recording instead of the devices; --replay-force
+    // plays one made by another version or with other data.
+    std::string replay;
+    bool replayForce = false;
 };
 
 // Exit code 2 with one line and the hint to --help.
@@ -83,7 +93,51 @@ int UsageError(const std::string& line) {
     return 2;
 }
 
-int RunGame(const RunOptions& o) {
+int RunGame(RunOptions o) {
+    // A replay starts as its recording did: seed, scene and loadout.
+    std::optional<bt::ReplayData> replayData;
+    bt::ReplaySetup here;
+    here.version = BT_VERSION;
+    if (!o.replay.empty() || !o.record.empty() || !o.headless) {
+        std::string err;
+        here.dataHash = bt::DataContentHash(o.assetDir, err);
+        if (!err.empty()) {
+            std::cerr << "blocktide: " << err << "\n";
+            return 1;
+        }
+    }
+    if (!o.replay.empty()) {
+        replayData.emplace();
+        bt::ReplaySetup recorded;
+        std::string err = bt::ReadReplayFile(o.replay, *replayData);
+        if (err.empty()) err = bt::ReadReplaySetup(replayData->header, recorded);
+        if (!err.empty()) {
+            std::cerr << "blocktide: " << err << "\n";
+            return 1;
+        }
+        if (std::string differs = bt::ReplayMismatch(recorded, here); !differs.empty()) {
+            if (!o.replayForce) {
+                std::cerr << "blocktide: " << o.replay << ": " << differs << " (--replay-force plays it anyway)\n";
+                return 1;
+            }
+            bt::Log::Warning(o.replay + ": " + differs + "; playing it anyway");
+        }
+        if (!replayData->cutShort.empty()) bt::Log::Warning(o.replay + ": " + replayData->cutShort);
+        o.seed = recorded.seed;
+        o.scene = recorded.scene;
+        o.loadout = recorded.loadout;
+        if (o.window.empty() && replayData->header.contains("screen")) {
+            const nlohmann::json& screen = replayData->header["screen"];
+            if (screen.is_array() && screen.size() == 2 && screen[0].is_number_integer() &&
+                screen[1].is_number_integer()) {
+                o.window = std::to_string(screen[0].get<int>()) + "x" + std::to_string(screen[1].get<int>());
+                if (!bt::ParseWindowSize(o.window)) o.window.clear();
+            }
+        }
+    }
+    here.seed = o.seed;
+    here.scene = o.scene;
+    here.loadout = o.loadout.value_or(bt::Loadout{});
     bt::EngineOptions eo;
     eo.headless = o.headless;
     eo.seed = o.seed;
@@ -207,6 +261,25 @@ int RunGame(const RunOptions& o) {
         setup.seed = o.seed;
         script = std::make_unique<bt::ScriptRunner>(engine, systems->synthetic, systems->ui, std::move(setup));
     }
+    // Every windowed run is recorded in memory, so F9 can write it from its
+    // start; --record writes it to the file from the first frame.
+    std::unique_ptr<bt::ReplayRecorder> recorder;
+    std::unique_ptr<bt::ReplayPlayer> player;
+    if (replayData) {
+        player = std::make_unique<bt::ReplayPlayer>(engine, systems->input, std::move(*replayData));
+    } else if (!o.record.empty() || !o.headless) {
+        recorder = std::make_unique<bt::ReplayRecorder>(
+            engine, systems->input, bt::MakeReplayHeader(here, bt::Screen::Width(), bt::Screen::Height()));
+        if (!o.record.empty()) {
+            if (std::string err = recorder->Attach(o.record); !err.empty()) {
+                std::cerr << "blocktide: " << err << "\n";
+                return 1;
+            }
+        }
+    }
+    const auto finishRecording = [&] {
+        if (recorder && !o.record.empty() && recorder->Attached()) recorder->Finish();
+    };
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     const bt::LevelWinClock winClock(engine);
@@ -218,6 +291,7 @@ int RunGame(const RunOptions& o) {
             const std::optional<int> line = script->FailedLine();
             j["scriptLine"] = line ? nlohmann::json(*line) : nlohmann::json(nullptr);
         }
+        if (player) player->WriteSummary(j);
         return j.dump();
     };
     // A script that did not reach its end fails on the action under way.
@@ -238,6 +312,7 @@ int RunGame(const RunOptions& o) {
     uint64_t frames = 0;
     if (!o.headless) {
         bt::WindowedOptions wo;
+        if (const auto q = bt::render::ParseQuality(o.quality)) bt::render::RememberQuality(engine.Prefs(), *q);
         if (!o.window.empty()) wo.size = bt::ParseWindowSize(o.window);
         wo.fullscreen = o.fullscreen;
         wo.screenshotPath = o.screenshot;
@@ -248,7 +323,15 @@ int RunGame(const RunOptions& o) {
             wo.onReady = [&script](bt::render::GlRenderer& r) { script->SetRenderer(&r); };
             wo.afterFrame = [&script] { script->AfterFrame(); };
         }
-        const bt::WindowedResult r = bt::RunGameWindowed(*systems, wo);
+        if (player) {
+            wo.beforeFrame = [&player](float& dt) { return player->BeforeFrame(dt); };
+            wo.afterFrame = [&player] { player->AfterFrame(); };
+        }
+        bt::GameWindowReplay replay;
+        replay.recorder = recorder.get();
+        replay.playback = player != nullptr;
+        const bt::WindowedResult r = bt::RunGameWindowed(*systems, wo, replay);
+        finishRecording();
         if (script) script->SetRenderer(nullptr);
         if (!r.error.empty()) {
             std::cerr << "blocktide: " << r.error << "\n";
@@ -258,9 +341,15 @@ int RunGame(const RunOptions& o) {
         if (o.summary) std::cout << summary(r.frames) << std::endl;
         return code;
     }
-    // Headless: as fast as it goes, each frame 1/60 s of real time.
+    // Headless: as fast as it goes, each frame 1/60 s of real time (a
+    // replay's frames take their recorded times).
     while (!engine.QuitRequested() && g_stop == 0 && (!o.frames || frames < *o.frames)) {
-        engine.RunFrame();
+        float dt = eo.fixedRealDeltaTime;
+        if (player && !player->BeforeFrame(dt)) break;
+        if (recorder) recorder->BeforeFrame();
+        engine.RunFrame(dt);
+        if (recorder) recorder->AfterFrame(dt);
+        if (player) player->AfterFrame();
         ++frames;
         if (script) script->AfterFrame();
         if (!engine.FatalError().empty()) {
@@ -268,6 +357,7 @@ int RunGame(const RunOptions& o) {
             return 1;
         }
     }
+    finishRecording();
     const int code = finishScript(frames);
     if (o.summary) std::cout << summary(frames) << std::endl;
     return code;
@@ -350,6 +440,9 @@ int main(int argc, char** argv) {
     app.add_option("--window", o.window,
                    "Window size in pixels, e.g. 1280x720 (default: the last size, else 1280x720)");
     app.add_flag("--fullscreen", o.fullscreen, "Start fullscreen (F11 switches)");
+    app.add_option("--quality", o.quality,
+                   "Rendering quality, remembered for later runs: high (shadows) or low (for weak machines)")
+        ->check(CLI::IsMember({"low", "high"}));
     app.add_option("--screenshot", o.screenshot, "Write the last frame to this PNG file on exit");
     app.add_flag("--fixed-step", o.fixedStep,
                  "Advance every windowed frame by 1/60 s, so a seed plays as it does headless");
@@ -362,6 +455,14 @@ int main(int argc, char** argv) {
                        "Run the actions of a text file, one a line: press NAME, wait N [frames], until NAME, "
                        "expect NAME TEXT, autoplay on|off, screenshot PATH, quit (README: Scripts)")
             ->type_name("FILE");
+    app.add_option("--record", o.record, "Write the run's input to FILE as it plays, for --replay")
+        ->type_name("FILE");
+    app.add_option("--replay", o.replay,
+                   "Play the recording FILE instead of the devices, with its seed, scene, loadout and frame "
+                   "times, to its end (headless or in a window)")
+        ->type_name("FILE");
+    app.add_flag("--replay-force", o.replayForce,
+                 "Play a recording made by another version or with other data anyway");
     std::string reportServerText;
     CLI::Option* reportServerOption =
         app.add_option("--report-server", reportServerText,
@@ -414,7 +515,7 @@ int main(int argc, char** argv) {
     CLI::App* benchEnemies = bench->add_subcommand(
         "enemies", "Frame cost with N enemies chasing the player (no rendering); prints JSON");
     benchEnemies
-        ->add_option("--counts", countsText, "Enemy counts, each 1 to 2000 (default 100,500,1000,2000)")
+        ->add_option("--counts", countsText, "Enemy counts, each 1 to 8000 (default 100,500,1000,2000)")
         ->type_name("N,N,...");
     benchEnemies
         ->add_option("--frames", benchFramesText, "Measured frames per count, 1 to 100000 (default 300)")
@@ -423,14 +524,17 @@ int main(int argc, char** argv) {
     bool noFiring = false;
     benchEnemies
         ->add_option("--fire-counts", fireCountsText,
-                     "Enemy counts of the rows with the player firing a shotgun, each 1 to 2000 (default 500)")
+                     "Enemy counts of the rows with the player firing a shotgun, each 1 to 8000 (default 500)")
         ->type_name("N,N,...");
     benchEnemies->add_flag("--no-firing", noFiring, "Leave out the rows with the player firing");
     benchEnemies
         ->add_option("--pellet-pool", pelletPoolText,
                      "Pellets pooled at level start for the firing rows, 1 to 100000 (default 300)")
         ->type_name("N");
-    benchEnemies->add_option("--warmup", warmupText, "Frames before measuring, 1 to 100000 (default 150)")
+    benchEnemies
+        ->add_option("--warmup", warmupText,
+                     "Frames before measuring, 1 to 100000 (default: until the horde has closed in, its mean "
+                     "distance to the player under 8 m or no longer falling)")
         ->type_name("N");
     bt::BalanceOptions balanceOptions;
     std::string levelsText, seedsText, balanceLoadoutText, balanceFramesText, jobsText;
@@ -654,7 +758,16 @@ int main(int argc, char** argv) {
         return bt::RunArenaTool(arenaOptions, std::cout, std::cerr);
     }
     o.assetDir = data.dir;
-    if (!o.frames && !o.listScenes) {
+    if (o.replayForce && o.replay.empty()) return UsageError("--replay-force needs --replay FILE");
+    if (!o.replay.empty()) {
+        // The recording says how the run starts and what drives it.
+        if (o.autoplay || !o.script.empty() || !o.input.empty() || !o.record.empty() || !seedText.empty() ||
+            loadoutOption->count() > 0 || o.scene != "Start") {
+            return UsageError("--replay takes its seed, scene, loadout and input from the recording: drop "
+                              "--seed, --scene, --loadout, --autoplay, --script, --input and --record");
+        }
+    }
+    if (!o.frames && !o.listScenes && o.replay.empty()) {
         // The headless build has no way to end the game but a frame limit.
         if (o.headless) return UsageError("--headless needs --frames N");
     }

@@ -19,6 +19,7 @@
 //    .Field("m_deathEffect", &EnemyManager::m_deathEffect).Optional();
 
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -72,6 +73,10 @@ struct FieldInfo {
     // Whether the field holds a value: a link that resolved, a list whose
     // entries all did. Kinds that always hold one (numbers) read as set.
     std::function<bool(const void* target)> isSet;
+    // Mixes the field's value into a game-state checksum (see
+    // host/replay/StateChecksum.h): numbers, flags, enumerations, vectors,
+    // texts and records by value, links by whether they are set.
+    std::function<void(const void* target, uint64_t& hash)> hash;
 };
 
 struct OperationInfo {
@@ -134,6 +139,9 @@ struct FieldPresence<std::array<E, N>> {
     }
 };
 
+template <typename M>
+struct FieldHash;
+
 template <typename T>
 class Fields {
 public:
@@ -149,6 +157,9 @@ public:
         };
         info.isSet = [member](const void* target) {
             return FieldPresence<M>::IsSet(static_cast<const T*>(target)->*member);
+        };
+        info.hash = [member](const void* target, uint64_t& h) {
+            FieldHash<M>::Mix(h, static_cast<const T*>(target)->*member);
         };
         m_fields.push_back(std::move(info));
         return *this;
@@ -304,6 +315,61 @@ struct FieldCodec<Handle<SceneObject>> {
 };
 
 std::string ReadObjectRef(SceneObject*& out, const Json& v, BindContext& ctx);
+
+inline void MixFieldHash(uint64_t& h, uint64_t word) {
+    h ^= word;
+    h *= 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+}
+
+// Values by their bytes (numbers, enumerations, glm vectors and
+// quaternions), records field by field, anything else (links, templates,
+// resources) by whether it is set: an address differs from run to run.
+template <typename M>
+struct FieldHash {
+    static void Mix(uint64_t& h, const M& v) {
+        if constexpr (std::is_arithmetic_v<M> || std::is_enum_v<M> || std::is_same_v<M, glm::vec2> ||
+                      std::is_same_v<M, glm::vec3> || std::is_same_v<M, glm::vec4> || std::is_same_v<M, glm::quat>) {
+            unsigned char bytes[(sizeof(M) + 7) / 8 * 8] = {};
+            std::memcpy(bytes, &v, sizeof(M));
+            for (size_t i = 0; i < sizeof bytes; i += 8) {
+                uint64_t word = 0;
+                std::memcpy(&word, bytes + i, 8);
+                MixFieldHash(h, word);
+            }
+        } else if constexpr (HasReflect<M>::value) {
+            static const std::vector<FieldInfo> fields = [] {
+                std::vector<FieldInfo> f;
+                Fields<M> table(f);
+                M::Reflect(table);
+                return f;
+            }();
+            for (const FieldInfo& f : fields) f.hash(&v, h);
+        } else {
+            MixFieldHash(h, FieldPresence<M>::IsSet(v) ? 1 : 2);
+        }
+    }
+};
+template <>
+struct FieldHash<std::string> {
+    static void Mix(uint64_t& h, const std::string& v) {
+        MixFieldHash(h, v.size());
+        for (char c : v) MixFieldHash(h, static_cast<unsigned char>(c));
+    }
+};
+template <typename E>
+struct FieldHash<std::vector<E>> {
+    static void Mix(uint64_t& h, const std::vector<E>& v) {
+        MixFieldHash(h, v.size());
+        for (const E& e : v) FieldHash<E>::Mix(h, e);
+    }
+};
+template <typename E, size_t N>
+struct FieldHash<std::array<E, N>> {
+    static void Mix(uint64_t& h, const std::array<E, N>& v) {
+        for (const E& e : v) FieldHash<E>::Mix(h, e);
+    }
+};
 
 // A component by the path of its object: {"ref": "Canvas/Score"}; the first
 // component of the field's type on that object.

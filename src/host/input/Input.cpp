@@ -129,6 +129,30 @@ void Input::InjectReleaseAll() {
     Queue(e);
 }
 
+bool Input::InjectEvent(const QueuedEvent& e) {
+    const auto inRange = [](int32_t code, auto count) { return code >= 0 && code < static_cast<int32_t>(count); };
+    bool ok = std::isfinite(e.value) && std::isfinite(e.position.x) && std::isfinite(e.position.y);
+    switch (e.kind) {
+        case EventKind::MOUSE_BUTTON: ok = ok && inRange(e.code, MouseButton::COUNT); break;
+        case EventKind::TOUCH: ok = ok && inRange(e.code, static_cast<int32_t>(PointerPhase::CANCELED) + 1); break;
+        case EventKind::KEY: ok = ok && e.code > 0 && inRange(e.code, Key::COUNT); break;
+        case EventKind::PAD_BUTTON: ok = ok && inRange(e.code, GamepadButton::COUNT); break;
+        case EventKind::PAD_AXIS: ok = ok && inRange(e.code, GamepadAxis::COUNT); break;
+        case EventKind::CONTROL_STICK: ok = ok && inRange(e.code, static_cast<int32_t>(ControlStick::AIM) + 1); break;
+        case EventKind::MOUSE_MOVE:
+        case EventKind::MOUSE_WHEEL:
+        case EventKind::MOUSE_IN_WINDOW:
+        case EventKind::PAD_ADDED:
+        case EventKind::PAD_REMOVED:
+        case EventKind::CONTROL_FIRE:
+        case EventKind::RELEASE_ALL: break;
+        default: ok = false; break;
+    }
+    if (!ok) return false;
+    Queue(e);
+    return true;
+}
+
 void Input::BeginFrame() {
     m_pointerEvents.clear();
     m_keysPressed.reset();
@@ -144,7 +168,10 @@ void Input::BeginFrame() {
     // next frame instead of invalidating the loop.
     m_applying.clear();
     m_applying.swap(m_queue);
-    for (const QueuedEvent& e : m_applying) Apply(e);
+    for (const QueuedEvent& e : m_applying) {
+        if (m_tap != nullptr) m_tap(m_tapContext, e);
+        Apply(e);
+    }
     m_applying.clear();
 }
 
@@ -345,6 +372,7 @@ void Input::Apply(const QueuedEvent& e) {
             }
             return;
         }
+        case EventKind::COUNT: return;
     }
 }
 

@@ -139,6 +139,44 @@ public:
     // Ends every pointer and releases every key and button (focus lost).
     void InjectReleaseAll();
 
+    // ---- the events as they enter the game (recording and playback) ----
+    enum class EventKind : int32_t {
+        MOUSE_MOVE,
+        MOUSE_BUTTON,
+        MOUSE_WHEEL,
+        MOUSE_IN_WINDOW,
+        TOUCH,
+        KEY,
+        PAD_ADDED,
+        PAD_REMOVED,
+        PAD_BUTTON,
+        PAD_AXIS,
+        CONTROL_STICK,
+        CONTROL_FIRE,
+        RELEASE_ALL,
+        COUNT
+    };
+    // One injected event, as it waits in the queue.
+    struct QueuedEvent {
+        EventKind kind = EventKind::MOUSE_MOVE;
+        int64_t id = 0;    // finger or gamepad device id
+        int32_t code = 0;  // key, button, axis, stick, or pointer phase
+        bool down = false;
+        float value = 0.0f;
+        glm::vec2 position{0.0f};
+    };
+    // Called for every event BeginFrame applies, in order, before it is
+    // applied: whatever injected it (devices, the synthetic source, a
+    // script), this is where it enters the game. Null turns it off.
+    using EventTap = void (*)(void* context, const QueuedEvent& e);
+    void SetEventTap(EventTap tap, void* context) {
+        m_tap = tap;
+        m_tapContext = context;
+    }
+    // Queues an event read back from a recording; false (and nothing
+    // queued) when its kind or code is out of range or a value is not finite.
+    bool InjectEvent(const QueuedEvent& e);
+
     // Clears last frame's edges and applies the queued events.
     void BeginFrame();
 
@@ -168,29 +206,6 @@ public:
     uint64_t DroppedEvents() const { return m_dropped; }
 
 private:
-    enum class EventKind : int32_t {
-        MOUSE_MOVE,
-        MOUSE_BUTTON,
-        MOUSE_WHEEL,
-        MOUSE_IN_WINDOW,
-        TOUCH,
-        KEY,
-        PAD_ADDED,
-        PAD_REMOVED,
-        PAD_BUTTON,
-        PAD_AXIS,
-        CONTROL_STICK,
-        CONTROL_FIRE,
-        RELEASE_ALL
-    };
-    struct QueuedEvent {
-        EventKind kind = EventKind::MOUSE_MOVE;
-        int64_t id = 0;    // finger or gamepad device id
-        int32_t code = 0;  // key, button, axis, or pointer phase
-        bool down = false;
-        float value = 0.0f;
-        glm::vec2 position{0.0f};
-    };
     struct Finger {
         int64_t fingerId = 0;
         int32_t pointerId = 0;
@@ -228,6 +243,8 @@ private:
     InjectedControls m_injected;
     InputDevice m_lastDevice = InputDevice::NONE;
     uint64_t m_dropped = 0;
+    EventTap m_tap = nullptr;
+    void* m_tapContext = nullptr;
 };
 
 }  // namespace bt
