@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -266,6 +267,9 @@ struct FiringDriver {
     }
 };
 
+// Frames a firing row runs before measuring unless --warmup says otherwise.
+constexpr int FIRING_WARMUP_FRAMES = 150;
+
 // One row with n enemies, the player firing or not; "" or the reason it
 // could not be set up.
 std::string RunOne(const EnemyBenchOptions& o, int n, bool firing, RowResult& result) {
@@ -351,7 +355,6 @@ std::string RunOne(const EnemyBenchOptions& o, int n, bool firing, RowResult& re
     }
     auto* health = player->GetComponent<PlayerHealth>();
     if (health == nullptr) return "the player has no PlayerHealth";
-    health->InitializeHealth(1e12f, 0.0f);
 
     // Spawn points on a ring round the player, on the block's streets.
     const char* kinds[] = {"Enemy Walker", "Enemy Runner", "Enemy Fatty"};
@@ -367,6 +370,9 @@ std::string RunOne(const EnemyBenchOptions& o, int n, bool firing, RowResult& re
     dm->SetActive(false);
     auto* director = dm->AddComponent<EnemyManager>();
     director->m_spawnPointsParent = points;
+    // No infestation ends the row: a horde held past the live cap would
+    // otherwise end the game, and a player at game over stops firing.
+    director->m_timeToGameOver = std::numeric_limits<float>::max();
     for (int k = 0; k < 3; ++k) {
         const Template* t = engine.Templates().Find(kinds[k]);
         if (t == nullptr) return std::string("no template '") + kinds[k] + "'";
@@ -384,6 +390,9 @@ std::string RunOne(const EnemyBenchOptions& o, int n, bool firing, RowResult& re
     po->SetActive(true);
 
     engine.RunFrame();  // pools are made, the block is laid out, the navmesh is built
+    // The player lives through the row: set after the first frame, in which
+    // the player's own start sets its health from the progress store.
+    health->InitializeHealth(1e12f, 0.0f);
     if (NavigationSystem::Current() == nullptr || NavigationSystem::Current()->Mesh() == nullptr) {
         return "the navigation mesh was not built";
     }
@@ -407,12 +416,17 @@ std::string RunOne(const EnemyBenchOptions& o, int n, bool firing, RowResult& re
     }
 
     const float dt = eo.fixedRealDeltaTime;
-    if (o.warmupFrames > 0) {
-        for (int f = 0; f < o.warmupFrames; ++f) {
+    // A firing row measures the player firing into the approaching horde:
+    // once the horde presses on the player no pellet hits (the muzzle is
+    // inside the nearest bodies), so closing in would measure a stream of
+    // misses instead.
+    const int fixedWarmup = o.warmupFrames > 0 ? o.warmupFrames : (firing ? FIRING_WARMUP_FRAMES : 0);
+    if (fixedWarmup > 0) {
+        for (int f = 0; f < fixedWarmup; ++f) {
             if (firing) driver.BeforeFrame(dt);
             engine.RunFrame();
         }
-        result.warmupFrames = o.warmupFrames;
+        result.warmupFrames = fixedWarmup;
         result.closedIn = "fixed";
     } else {
         // Until the horde has closed in: the mean distance is looked at every
@@ -489,6 +503,8 @@ std::string RunOne(const EnemyBenchOptions& o, int n, bool firing, RowResult& re
         result.hitsPerSecond = shooting != nullptr ? (shooting->m_hits - hitsBefore) / seconds : 0.0;
         result.projectilePoolGrowth =
             static_cast<int64_t>(pooler->PoolSizeOf(projectile)) - static_cast<int64_t>(poolBefore);
+        // A firing row in which nobody fired measured something else.
+        if (result.shotsPerSecond <= 0.0) return "the player fired no shot in the measured frames";
     }
     movers.clear();
     scene.FindObjectsOfType<EnemyMovement>(movers);

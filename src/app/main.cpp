@@ -30,12 +30,14 @@
 #include "app/SaveTool.h"
 #include "app/ScriptRunner.h"
 #include "app/Services.h"
+#include "app/TempFolder.h"
 #include "autoplay/Autoplay.h"
 #include "host/Log.h"
 #include "host/http/ReportServer.h"
 #include "host/input/Screen.h"
 #include "host/render/RenderSettings.h"
 #include "host/sdlaudio/SdlAudioDevice.h"
+#include "progress/GameControl.h"
 
 namespace {
 
@@ -98,9 +100,12 @@ int RunGame(RunOptions o) {
     std::optional<bt::ReplayData> replayData;
     bt::ReplaySetup here;
     here.version = BT_VERSION;
+    const bt::Path dataDir = o.dataDir.empty() ? bt::Folders::DefaultDataDir() : bt::Path(o.dataDir);
+    const bt::Path saveFile = dataDir / bt::GameControl::SAVE_FILE_NAME;
     if (!o.replay.empty() || !o.record.empty() || !o.headless) {
         std::string err;
         here.dataHash = bt::DataContentHash(o.assetDir, err);
+        if (err.empty()) here.saveHash = bt::SaveFileHash(saveFile, err);
         if (!err.empty()) {
             std::cerr << "blocktide: " << err << "\n";
             return 1;
@@ -135,6 +140,21 @@ int RunGame(RunOptions o) {
             }
         }
     }
+    // A replay plays on a copy of the save it started from, so the user's
+    // save stays as it was (leaving a level writes it).
+    std::optional<bt::TempFolder> replayDataDir;
+    if (replayData) {
+        replayDataDir.emplace("blocktide-replay");
+        std::error_code ec;
+        if (replayDataDir->Ok() && std::filesystem::exists(saveFile, ec)) {
+            std::filesystem::copy_file(saveFile, replayDataDir->Get() / bt::GameControl::SAVE_FILE_NAME, ec);
+        }
+        if (!replayDataDir->Ok() || ec) {
+            std::cerr << "blocktide: cannot copy the save for the replay: "
+                      << (replayDataDir->Ok() ? ec.message() : replayDataDir->Error()) << "\n";
+            return 1;
+        }
+    }
     here.seed = o.seed;
     here.scene = o.scene;
     here.loadout = o.loadout.value_or(bt::Loadout{});
@@ -143,7 +163,7 @@ int RunGame(RunOptions o) {
     eo.seed = o.seed;
     eo.profile = o.profile;
     eo.assetDir = o.assetDir;
-    eo.dataDir = o.dataDir.empty() ? bt::Folders::DefaultDataDir() : bt::Path(o.dataDir);
+    eo.dataDir = replayDataDir ? replayDataDir->Get() : dataDir;
     eo.configDir = o.configDir.empty() ? bt::Folders::DefaultConfigDir() : bt::Path(o.configDir);
     bt::Engine engine(eo);
     if (std::string err = bt::LoadGameData(engine); !err.empty()) {
@@ -534,7 +554,7 @@ int main(int argc, char** argv) {
     benchEnemies
         ->add_option("--warmup", warmupText,
                      "Frames before measuring, 1 to 100000 (default: until the horde has closed in, its mean "
-                     "distance to the player under 8 m or no longer falling)")
+                     "distance to the player under 8 m or no longer falling; firing rows: 150)")
         ->type_name("N");
     bt::BalanceOptions balanceOptions;
     std::string levelsText, seedsText, balanceLoadoutText, balanceFramesText, jobsText;
