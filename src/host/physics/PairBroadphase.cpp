@@ -83,7 +83,8 @@ btBroadphaseProxy* PairBroadphase::createProxy(const btVector3& aabbMin, const b
     proxy->m_aabbMax = aabbMax;
     proxy->m_uniqueId = static_cast<int>(m_nextUid++ & 0x7FFFFFFFu);
     proxy->Home = HomeOf(userPtr);
-    proxy->Leaf = m_trees[proxy->Home].insert(btDbvtVolume::FromMM(aabbMin, aabbMax), proxy);
+    proxy->LeafBox = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    proxy->Leaf = m_trees[proxy->Home].insert(proxy->LeafBox, proxy);
     PairLeaf(proxy);
     return proxy;
 }
@@ -101,7 +102,8 @@ void PairBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin,
     p->m_aabbMin = aabbMin;
     p->m_aabbMax = aabbMax;
     btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
-    if (!p->Leaf->volume.Contain(volume)) {
+    if (!p->LeafBox.Contain(volume)) {
+        p->LeafBox = volume;
         m_trees[p->Home].update(p->Leaf, volume);
         PairLeaf(p);
     }
@@ -113,6 +115,7 @@ void PairBroadphase::SetLeaf(btBroadphaseProxy* proxy, const btVector3& leafMin,
     p->m_aabbMin = aabbMin;
     p->m_aabbMax = aabbMax;
     btDbvtVolume volume = btDbvtVolume::FromMM(leafMin, leafMax);
+    p->LeafBox = volume;
     m_trees[p->Home].update(p->Leaf, volume);
     PairLeaf(p);
 }
@@ -120,7 +123,7 @@ void PairBroadphase::SetLeaf(btBroadphaseProxy* proxy, const btVector3& leafMin,
 bool PairBroadphase::LeafContains(const btBroadphaseProxy* proxy, const btVector3& aabbMin,
                                   const btVector3& aabbMax) {
     const auto* p = static_cast<const Proxy*>(proxy);
-    return p->Leaf->volume.Contain(btDbvtVolume::FromMM(aabbMin, aabbMax));
+    return p->LeafBox.Contain(btDbvtVolume::FromMM(aabbMin, aabbMax));
 }
 
 void PairBroadphase::PairLeaf(Proxy* proxy) {

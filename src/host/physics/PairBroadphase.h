@@ -34,6 +34,9 @@ public:
 
     struct Proxy : btBroadphaseProxy {
         btDbvtNode* Leaf = nullptr;
+        // A copy of the leaf's bounds beside the exact ones: a body that moves
+        // inside its leaf is checked without a visit to the tree node.
+        btDbvtVolume LeafBox;
         Tree Home = FIXED;
     };
 

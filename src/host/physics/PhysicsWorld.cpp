@@ -74,6 +74,16 @@ bool IsMovable(const btCollisionObject* obj) {
     return obj->isKinematicObject() || IsDynamicObject(obj);
 }
 
+// Told when a kinematic solid gets a broadphase pair with a dynamic solid:
+// from then on the solver may need its velocity, so the step keeps it up to
+// date (see SteppedWorld).
+struct StickyListener {
+    virtual void KinematicMeetsDynamic(btCollisionObject* kinematic) = 0;
+
+protected:
+    ~StickyListener() = default;
+};
+
 // Decides which broadphase pairs reach the narrow phase: the layer matrix
 // first, then only pairs whose result anyone can use.
 struct PairFilter final : btOverlapFilterCallback {
@@ -82,14 +92,24 @@ struct PairFilter final : btOverlapFilterCallback {
             (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) == 0) {
             return false;
         }
-        const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
-        const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
-        if (IsDynamicObject(a) || IsDynamicObject(b)) {
+        auto* a = static_cast<btCollisionObject*>(p0->m_clientObject);
+        auto* b = static_cast<btCollisionObject*>(p1->m_clientObject);
+        const bool dynamicA = IsDynamicObject(a);
+        const bool dynamicB = IsDynamicObject(b);
+        if (dynamicA || dynamicB) {
+            if (Listener != nullptr && !IsTriggerObject(a) && !IsTriggerObject(b)) {
+                if (dynamicA && b->isKinematicObject()) {
+                    Listener->KinematicMeetsDynamic(b);
+                } else if (dynamicB && a->isKinematicObject()) {
+                    Listener->KinematicMeetsDynamic(a);
+                }
+            }
             return true;
         }
         const bool trigger = IsTriggerObject(a) || IsTriggerObject(b);
         return trigger && (IsMovable(a) || IsMovable(b));
     }
+    StickyListener* Listener = nullptr;
 };
 
 bool PassesQuery(const btBroadphaseProxy* proxy, std::uint32_t mask, QueryTriggers triggers,
@@ -516,26 +536,95 @@ btVector3 RotationVector(const btMatrix3x3& to, const btMatrix3x3& from) {
     return v * (btScalar(2) * btAtan2(sinHalf, w) / sinHalf);
 }
 
+// Velocities of a kinematic body moved from its interpolation transform to its
+// world transform in `stepSeconds` (the turn taken the shorter way round).
+void KinematicMotion(const btRigidBody& body, btScalar stepSeconds, btVector3& linear, btVector3& angular) {
+    const btTransform& from = body.getInterpolationWorldTransform();
+    const btTransform& to = body.getWorldTransform();
+    linear = (to.getOrigin() - from.getOrigin()) / stepSeconds;
+    angular = to.getBasis() == from.getBasis() ? btVector3(0, 0, 0)
+                                               : RotationVector(to.getBasis(), from.getBasis()) / stepSeconds;
+}
+
+// Bounds of a box, capsule or sphere in any rotation, worked out as its
+// shape's getAabb does, from numbers kept beside the body: a body moved every
+// step then needs no visit to its shape (a separate allocation).
+struct LocalBounds {
+    btVector3 Half{0, 0, 0};  // half extents in the shape's own axes
+    btScalar Pad = 0;         // added after turning (a sphere's radius)
+    bool Known = false;
+
+    static LocalBounds Of(const btCollisionShape& shape) {
+        LocalBounds b;
+        switch (shape.getShapeType()) {
+            case BOX_SHAPE_PROXYTYPE:
+                b.Half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+                b.Known = true;
+                break;
+            case CAPSULE_SHAPE_PROXYTYPE: {
+                const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+                const btScalar r = capsule.getRadius();
+                b.Half = btVector3(r, r, r);
+                b.Half[capsule.getUpAxis()] = r + capsule.getHalfHeight();
+                b.Known = true;
+                break;
+            }
+            case SPHERE_SHAPE_PROXYTYPE:
+                b.Pad = shape.getMargin();
+                b.Known = true;
+                break;
+            default:
+                break;
+        }
+        return b;
+    }
+
+    void Aabb(const btTransform& t, btVector3& lo, btVector3& hi) const {
+        const btMatrix3x3 absBasis = t.getBasis().absolute();
+        const btVector3 extent = Half.dot3(absBasis[0], absBasis[1], absBasis[2]) + btVector3(Pad, Pad, Pad);
+        lo = t.getOrigin() - extent;
+        hi = t.getOrigin() + extent;
+    }
+};
+
+// Records a kinematic body's velocities and makes its pose the start of the next step.
+void StoreKinematicState(btRigidBody& body, const btVector3& linear, const btVector3& angular) {
+    body.setLinearVelocity(linear);
+    body.setAngularVelocity(angular);
+    body.setInterpolationLinearVelocity(linear);
+    body.setInterpolationAngularVelocity(angular);
+    body.setInterpolationWorldTransform(body.getWorldTransform());
+}
+
 // The dynamics world with the per-step bookkeeping limited to the bodies that
-// can move. Static bodies keep the bounds they got when they were placed
+// need it. Static bodies keep the bounds they got when they were placed
 // (adding, enabling and SetPose refresh them), so the step never visits them.
+//
+// Kinematic solids that never had a pair with a dynamic solid (the walking
+// agents, as a rule) are not visited either: their velocities matter to no
+// solver, so they are worked out when asked for, and their leaves are placed
+// when they are moved (see PhysicsWorld::MovePose). Only the bodies in
+// `Stepped` (dynamic ones, and kinematic ones that ever met a dynamic one)
+// get the per-step pass.
 class SteppedWorld final : public btDiscreteDynamicsWorld {
 public:
     SteppedWorld(btCollisionDispatcher* dispatcher, PairBroadphase* broadphase, btConstraintSolver* solver,
                  btCollisionConfiguration* config)
         : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), m_broadphase(broadphase) {}
 
-    // Enabled kinematic and dynamic bodies, in no particular order.
-    std::vector<btRigidBody*> Moving;
+    // Enabled dynamic bodies and kinematic bodies that met one, in no
+    // particular order. Bodies may join while a step runs (a pair is found).
+    std::vector<btRigidBody*> Stepped;
 
     // Kinematic leaves were placed with their velocities (saveKinematicState,
     // one visit per body); dynamic ones move in the step and are placed here.
     void updateAabbs() override {
         const bool kinematicDone = m_kinematicLeavesPlaced;
         m_kinematicLeavesPlaced = false;
-        for (btRigidBody* body : Moving) {
+        for (std::size_t i = 0; i < Stepped.size(); ++i) {
+            btRigidBody* body = Stepped[i];
             if (!kinematicDone || !body->isKinematicObject()) {
-                UpdateLeaf(body);
+                UpdateLeaf(body, body->getLinearVelocity(), m_stepSeconds);
             }
         }
     }
@@ -548,47 +637,11 @@ public:
         }
     }
 
-protected:
-    void calculateSimulationIslands() override {
-        if (HasDynamics()) {
-            btDiscreteDynamicsWorld::calculateSimulationIslands();
-        }
-    }
-
-    // Kinematic velocities from the motion since the last step (the move and
-    // the turn over the step, the turn taken the shorter way round), over the
-    // moving bodies only; Bullet's own pass visits every body in the world.
-    // Nothing moves a kinematic body between here and the collision pass, so
-    // its leaf is placed in the same visit.
-    void saveKinematicState(btScalar stepSeconds) override {
-        m_stepSeconds = stepSeconds;
-        if (stepSeconds == btScalar(0)) {
-            return;
-        }
-        m_kinematicLeavesPlaced = true;
-        for (btRigidBody* body : Moving) {
-            if (!body->isKinematicObject()) {
-                continue;
-            }
-            const btTransform& from = body->getInterpolationWorldTransform();
-            const btTransform& to = body->getWorldTransform();
-            const btVector3 linear = (to.getOrigin() - from.getOrigin()) / stepSeconds;
-            const btVector3 angular = to.getBasis() == from.getBasis()
-                                          ? btVector3(0, 0, 0)
-                                          : RotationVector(to.getBasis(), from.getBasis()) / stepSeconds;
-            body->setLinearVelocity(linear);
-            body->setAngularVelocity(angular);
-            body->setInterpolationLinearVelocity(linear);
-            body->setInterpolationAngularVelocity(angular);
-            body->setInterpolationWorldTransform(to);
-            UpdateLeaf(body);
-        }
-    }
-
-private:
-    bool HasDynamics() const { return m_nonStaticRigidBodies.size() > 0 || m_constraints.size() > 0; }
-
-    void UpdateLeaf(btRigidBody* body) {
+    // Places the body's leaf for its current transform: the tree is touched
+    // only when the exact bounds leave the leaf, which then grows ahead of
+    // `velocity`.
+    void UpdateLeaf(btRigidBody* body, const btVector3& velocity, btScalar stepSeconds,
+                    const LocalBounds* bounds = nullptr) {
         btBroadphaseProxy* proxy = body->getBroadphaseHandle();
         if (proxy == nullptr) {
             return;
@@ -596,7 +649,11 @@ private:
         // The exact bounds, grown by the contact threshold as Bullet does.
         btVector3 lo;
         btVector3 hi;
-        body->getCollisionShape()->getAabb(body->getWorldTransform(), lo, hi);
+        if (bounds != nullptr && bounds->Known) {
+            bounds->Aabb(body->getWorldTransform(), lo, hi);
+        } else {
+            body->getCollisionShape()->getAabb(body->getWorldTransform(), lo, hi);
+        }
         const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
                                   gContactBreakingThreshold);
         lo -= threshold;
@@ -619,7 +676,7 @@ private:
             proxy->m_aabbMax = hi;
             return;
         }
-        btVector3 ahead = body->getLinearVelocity() * (m_stepSeconds * LEAF_LOOKAHEAD_STEPS);
+        btVector3 ahead = velocity * (stepSeconds * LEAF_LOOKAHEAD_STEPS);
         ahead.setMax(btVector3(-LEAF_MAX_LOOKAHEAD, -LEAF_MAX_LOOKAHEAD, -LEAF_MAX_LOOKAHEAD));
         ahead.setMin(btVector3(LEAF_MAX_LOOKAHEAD, LEAF_MAX_LOOKAHEAD, LEAF_MAX_LOOKAHEAD));
         const btVector3 margin(LEAF_MARGIN, LEAF_MARGIN, LEAF_MARGIN);
@@ -631,6 +688,39 @@ private:
         const btVector3 fatHi = hi + margin + above;
         m_broadphase->SetLeaf(proxy, fatLo, fatHi, lo, hi, getDispatcher());
     }
+
+protected:
+    void calculateSimulationIslands() override {
+        if (HasDynamics()) {
+            btDiscreteDynamicsWorld::calculateSimulationIslands();
+        }
+    }
+
+    // Velocities of the stepped kinematic bodies from the motion since the
+    // last step; Bullet's own pass visits every body in the world. Nothing
+    // moves a kinematic body between here and the collision pass, so its
+    // leaf is placed in the same visit.
+    void saveKinematicState(btScalar stepSeconds) override {
+        m_stepSeconds = stepSeconds;
+        if (stepSeconds == btScalar(0)) {
+            return;
+        }
+        m_kinematicLeavesPlaced = true;
+        for (std::size_t i = 0; i < Stepped.size(); ++i) {
+            btRigidBody* body = Stepped[i];
+            if (!body->isKinematicObject()) {
+                continue;
+            }
+            btVector3 linear;
+            btVector3 angular;
+            KinematicMotion(*body, stepSeconds, linear, angular);
+            StoreKinematicState(*body, linear, angular);
+            UpdateLeaf(body, linear, stepSeconds);
+        }
+    }
+
+private:
+    bool HasDynamics() const { return m_nonStaticRigidBodies.size() > 0 || m_constraints.size() > 0; }
 
     PairBroadphase* m_broadphase;
     btScalar m_stepSeconds = 0;
@@ -665,7 +755,13 @@ struct PhysicsWorld::Impl {
         // and out.
         btVector3 Offset{0, 0, 0};
         bool HasOffset = false;
-        int MovingIndex = -1;  // place in World.Moving while in the world
+        int SteppedIndex = -1;  // place in World.Stepped while in the world and stepped
+        // Kinematic bodies: the number of steps done when the interpolation
+        // transform was last made the body's pose (at its first move after a
+        // step), and whether the body ever had a pair with a dynamic solid.
+        std::uint32_t SavedStep = 0;
+        bool MetDynamic = false;
+        LocalBounds Bounds;
         std::uint32_t Generation = 0;
         std::uint64_t UserData = 0;
         int Layer = 0;
@@ -678,6 +774,8 @@ struct PhysicsWorld::Impl {
     explicit Impl(const PhysicsLayers& layers)
         : Layers(layers), Dispatcher(&Config), World(&Dispatcher, &Broadphase, &Solver, &Config) {
         Broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&Filter);
+        Marks.Owner = this;
+        Filter.Listener = &Marks;
         Current.reserve(RESERVED_PAIRS);
         Previous.reserve(RESERVED_PAIRS);
         Events.reserve(RESERVED_PAIRS);
@@ -709,22 +807,97 @@ struct PhysicsWorld::Impl {
         const int group = static_cast<int>(1u << static_cast<unsigned>(slot.Layer));
         const int mask = static_cast<int>(Layers.CollisionBits(slot.Layer));
         World.addRigidBody(slot.Body.get(), group, mask);
-        if (slot.Kind != BodyKind::STATIC) {
-            slot.MovingIndex = static_cast<int>(World.Moving.size());
-            World.Moving.push_back(slot.Body.get());
+        if (slot.Kind == BodyKind::DYNAMIC || slot.MetDynamic) {
+            JoinStepped(slot);
         }
     }
 
     void RemoveFromWorld(Slot& slot) {
         World.removeRigidBody(slot.Body.get());
-        if (slot.MovingIndex >= 0) {
-            btRigidBody* last = World.Moving.back();
-            World.Moving[static_cast<std::size_t>(slot.MovingIndex)] = last;
-            Slots[static_cast<std::size_t>(last->getUserIndex())].MovingIndex = slot.MovingIndex;
-            World.Moving.pop_back();
-            slot.MovingIndex = -1;
+        if (slot.SteppedIndex >= 0) {
+            btRigidBody* last = World.Stepped.back();
+            World.Stepped[static_cast<std::size_t>(slot.SteppedIndex)] = last;
+            Slots[static_cast<std::size_t>(last->getUserIndex())].SteppedIndex = slot.SteppedIndex;
+            World.Stepped.pop_back();
+            slot.SteppedIndex = -1;
         }
     }
+
+    void JoinStepped(Slot& slot) {
+        if (slot.SteppedIndex < 0) {
+            slot.SteppedIndex = static_cast<int>(World.Stepped.size());
+            World.Stepped.push_back(slot.Body.get());
+        }
+    }
+
+    // Whether a kinematic body's velocities and interpolation transform are
+    // kept by the step or worked out here on demand.
+    static bool Lazy(const Slot& slot) { return slot.Kind == BodyKind::KINEMATIC && !slot.MetDynamic; }
+
+    // Velocities of the last step of a lazy kinematic body: the move from its
+    // saved pose to its pose, if its first move after the step before that
+    // saved it; none if it was not moved before the last step.
+    void LazyVelocities(const Slot& slot, btVector3& linear, btVector3& angular) const {
+        if (slot.SavedStep == StepCount) {
+            // Already saved after the last step: the velocities were stored then.
+            linear = slot.Body->getLinearVelocity();
+            angular = slot.Body->getAngularVelocity();
+        } else if (slot.SavedStep + 1 == StepCount && LastStepSeconds > 0) {
+            KinematicMotion(*slot.Body, LastStepSeconds, linear, angular);
+        } else {
+            linear = btVector3(0, 0, 0);
+            angular = btVector3(0, 0, 0);
+        }
+    }
+
+    // Brings a lazy kinematic body to the state the per-step pass would have
+    // left it in after the last step (inside a step: after this one).
+    void SaveLazy(Slot& slot) {
+        if (!Lazy(slot) || slot.SavedStep == StepCount) {
+            return;
+        }
+        btVector3 linear;
+        btVector3 angular;
+        LazyVelocities(slot, linear, angular);
+        StoreKinematicState(*slot.Body, linear, angular);
+        slot.SavedStep = StepCount;
+    }
+
+    // A lazy kinematic body that has just moved places its leaf now, while it
+    // is at hand, instead of in the next step.
+    void PlaceLazyLeaf(Slot& slot) {
+        if (!Lazy(slot) || !slot.Enabled) {
+            return;
+        }
+        const btRigidBody& b = *slot.Body;
+        const btVector3 velocity =
+            LastStepSeconds > 0
+                ? (b.getWorldTransform().getOrigin() - b.getInterpolationWorldTransform().getOrigin()) /
+                      LastStepSeconds
+                : btVector3(0, 0, 0);
+        World.UpdateLeaf(slot.Body.get(), velocity, LastStepSeconds, &slot.Bounds);
+    }
+
+    // A kinematic solid met a dynamic one (its pair was just found, maybe
+    // inside a step): from now on the step keeps its velocities.
+    void MarkMetDynamic(btCollisionObject* obj) {
+        const int index = obj->getUserIndex();
+        if (index < 0 || static_cast<std::size_t>(index) >= Slots.size()) {
+            return;
+        }
+        Slot& slot = Slots[static_cast<std::size_t>(index)];
+        if (!slot.InUse || slot.Body.get() != obj || !Lazy(slot)) {
+            return;
+        }
+        SaveLazy(slot);
+        slot.MetDynamic = true;
+        JoinStepped(slot);
+    }
+
+    struct MetDynamicMarks final : StickyListener {
+        void KinematicMeetsDynamic(btCollisionObject* kinematic) override { Owner->MarkMetDynamic(kinematic); }
+        Impl* Owner = nullptr;
+    };
 
     // Bullet's transform of a body whose object is at (position, rotation).
     static btTransform BodyTransform(const Slot& slot, glm::vec3 position, glm::quat rotation) {
@@ -741,15 +914,25 @@ struct PhysicsWorld::Impl {
         return slot.HasOffset ? t.getOrigin() - t.getBasis() * slot.Offset : t.getOrigin();
     }
 
+    void Velocities(const Slot& slot, btVector3& linear, btVector3& angular) const {
+        if (Lazy(slot)) {
+            LazyVelocities(slot, linear, angular);
+        } else {
+            linear = slot.Body->getLinearVelocity();
+            angular = slot.Body->getAngularVelocity();
+        }
+    }
+
     // Linear velocities in the API are those of the object's origin; Bullet's
     // are those of the shape centre, which also moves when the body turns.
-    static btVector3 OriginVelocity(const Slot& slot) {
-        const btRigidBody& b = *slot.Body;
+    btVector3 OriginVelocity(const Slot& slot) const {
+        btVector3 linear;
+        btVector3 angular;
+        Velocities(slot, linear, angular);
         if (!slot.HasOffset) {
-            return b.getLinearVelocity();
+            return linear;
         }
-        return b.getLinearVelocity() -
-               b.getAngularVelocity().cross(b.getWorldTransform().getBasis() * slot.Offset);
+        return linear - angular.cross(slot.Body->getWorldTransform().getBasis() * slot.Offset);
     }
     static void SetOriginVelocity(Slot& slot, const btVector3& velocity) {
         btRigidBody& b = *slot.Body;
@@ -847,6 +1030,9 @@ struct PhysicsWorld::Impl {
     btSequentialImpulseConstraintSolver Solver;
     SteppedWorld World;
     PairFilter Filter;
+    MetDynamicMarks Marks;
+    std::uint32_t StepCount = 0;  // steps done with a positive duration
+    btScalar LastStepSeconds = 0;
     std::vector<Slot> Slots;
     std::vector<std::uint32_t> FreeSlots;
     std::vector<PairRecord> Current;
@@ -969,6 +1155,8 @@ BodyId PhysicsWorld::AddBody(const BodyDesc& desc) {
     fresh.Enabled = true;
     fresh.InUse = true;
     fresh.Body->setUserIndex(static_cast<int>(index));
+    fresh.SavedStep = m_impl->StepCount;
+    fresh.Bounds = LocalBounds::Of(*fresh.Shape);
     slot = std::move(fresh);
     m_impl->AddToWorld(slot);
     ++m_bodyCount;
@@ -1031,6 +1219,7 @@ void PhysicsWorld::SetPose(BodyId body, glm::vec3 position, glm::quat rotation) 
     if (slot->Kind == BodyKind::KINEMATIC) {
         slot->Body->setLinearVelocity(btVector3(0, 0, 0));
         slot->Body->setAngularVelocity(btVector3(0, 0, 0));
+        slot->SavedStep = m_impl->StepCount;
     }
     if (slot->Enabled && slot->Body->getBroadphaseHandle() != nullptr) {
         m_impl->World.updateSingleAabb(slot->Body.get());
@@ -1051,8 +1240,9 @@ void PhysicsWorld::MovePosition(BodyId body, glm::vec3 position) {
     if (slot == nullptr) {
         return;
     }
-    // Only the world transform changes: the step derives a kinematic body's
-    // velocity from the old interpolation transform to this one.
+    // Only the world transform changes: a kinematic body's velocity comes
+    // from the old interpolation transform to this one.
+    m_impl->SaveLazy(*slot);
     btTransform& t = slot->Body->getWorldTransform();
     t.setOrigin(slot->HasOffset ? ToBt(position) + t.getBasis() * slot->Offset : ToBt(position));
     if (slot->Kind == BodyKind::STATIC) {
@@ -1062,6 +1252,7 @@ void PhysicsWorld::MovePosition(BodyId body, glm::vec3 position) {
     if (slot->Kind == BodyKind::DYNAMIC) {
         slot->Body->setInterpolationWorldTransform(t);
     }
+    m_impl->PlaceLazyLeaf(*slot);
     slot->Body->activate(true);
 }
 
@@ -1078,6 +1269,7 @@ void PhysicsWorld::MovePose(BodyId body, glm::vec3 position, glm::quat rotation)
     if (slot == nullptr) {
         return;
     }
+    m_impl->SaveLazy(*slot);
     slot->Body->setWorldTransform(Impl::BodyTransform(*slot, position, rotation));
     if (slot->Kind == BodyKind::STATIC) {
         m_impl->Refresh(*slot);
@@ -1087,6 +1279,7 @@ void PhysicsWorld::MovePose(BodyId body, glm::vec3 position, glm::quat rotation)
         slot->Body->setInterpolationWorldTransform(slot->Body->getWorldTransform());
         slot->Body->setAngularVelocity(btVector3(0, 0, 0));
     }
+    m_impl->PlaceLazyLeaf(*slot);
     slot->Body->activate(true);
 }
 
@@ -1099,12 +1292,12 @@ void PhysicsWorld::SetLinearVelocity(BodyId body, glm::vec3 velocity) {
 
 glm::vec3 PhysicsWorld::GetLinearVelocity(BodyId body) const {
     const Impl::Slot* slot = m_impl->Find(body);
-    return slot != nullptr ? ToGlm(Impl::OriginVelocity(*slot)) : glm::vec3(0.0f);
+    return slot != nullptr ? ToGlm(m_impl->OriginVelocity(*slot)) : glm::vec3(0.0f);
 }
 
 void PhysicsWorld::SetAngularVelocity(BodyId body, glm::vec3 velocity) {
     if (Impl::Slot* slot = m_impl->Find(body); slot != nullptr && slot->Kind == BodyKind::DYNAMIC) {
-        const btVector3 origin = Impl::OriginVelocity(*slot);
+        const btVector3 origin = m_impl->OriginVelocity(*slot);
         slot->Body->setAngularVelocity(ToBt(velocity));
         Impl::SetOriginVelocity(*slot, origin);
         slot->Body->activate(true);
@@ -1113,7 +1306,13 @@ void PhysicsWorld::SetAngularVelocity(BodyId body, glm::vec3 velocity) {
 
 glm::vec3 PhysicsWorld::GetAngularVelocity(BodyId body) const {
     const Impl::Slot* slot = m_impl->Find(body);
-    return slot != nullptr ? ToGlm(slot->Body->getAngularVelocity()) : glm::vec3(0.0f);
+    if (slot == nullptr) {
+        return glm::vec3(0.0f);
+    }
+    btVector3 linear;
+    btVector3 angular;
+    m_impl->Velocities(*slot, linear, angular);
+    return ToGlm(angular);
 }
 
 void PhysicsWorld::SetDamping(BodyId body, float linear, float angular) {
@@ -1259,6 +1458,10 @@ void PhysicsWorld::Step(float dt) {
         m_impl->Events.clear();
         return;
     }
+    // Counted first, so that inside the step a lazy kinematic body's pose is
+    // already the one of this step (see Impl::SaveLazy).
+    ++m_impl->StepCount;
+    m_impl->LastStepSeconds = dt;
     m_impl->World.stepSimulation(dt, 0, dt);
     m_impl->GatherContacts();
 }
