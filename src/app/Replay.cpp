@@ -1,6 +1,7 @@
 #include "app/Replay.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -30,7 +31,7 @@ uint64_t MixBytes(uint64_t h, const char* data, size_t n) {
         h = Mix(h, w);
     }
     uint64_t tail = 0;
-    std::memcpy(&tail, data + i, n - i);
+    if (n > i) std::memcpy(&tail, data + i, n - i);
     return Mix(Mix(h, tail), n);
 }
 
@@ -70,6 +71,30 @@ std::string DataContentHash(const Path& folder, std::string& err) {
     return Hex(h);
 }
 
+std::string SaveFileHash(const Path& file, std::string& err) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    bool any = false;
+    for (const Path& f : SaveFiles(file)) {
+        std::error_code ec;
+        const bool exists = std::filesystem::exists(f, ec);
+        h = Mix(h, exists ? 1 : 0);
+        if (!exists && !ec) continue;
+        std::ifstream in(f, std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (ec || !in.is_open() || in.bad()) {
+            err = f.string() + ": cannot read it";
+            return {};
+        }
+        h = MixBytes(h, bytes.data(), bytes.size());
+        any = true;
+    }
+    return any ? Hex(h) : "none";
+}
+
+std::array<Path, 2> SaveFiles(const Path& file) {
+    return {file, Path(file.string() + ".bak")};
+}
+
 std::string ReplayFileStamp() {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
@@ -80,7 +105,7 @@ std::string ReplayFileStamp() {
 }
 
 nlohmann::json MakeReplayHeader(const ReplaySetup& s, int screenWidth, int screenHeight) {
-    return {{"version", s.version}, {"dataHash", s.dataHash},       {"seed", s.seed},
+    return {{"version", s.version}, {"dataHash", s.dataHash}, {"saveHash", s.saveHash}, {"seed", s.seed},
             {"scene", s.scene},     {"loadout", s.loadout.weapons}, {"screen", {screenWidth, screenHeight}}};
 }
 
@@ -92,6 +117,7 @@ std::string ReadReplaySetup(const nlohmann::json& h, ReplaySetup& out) {
     };
     if (!text("version", out.version)) return "the recording's header has no \"version\"";
     if (!text("dataHash", out.dataHash)) return "the recording's header has no \"dataHash\"";
+    if (!text("saveHash", out.saveHash)) return "the recording's header has no \"saveHash\"";
     if (!text("scene", out.scene)) return "the recording's header has no \"scene\"";
     if (!h.contains("seed") || !h["seed"].is_number_unsigned())
         return "the recording's header has no \"seed\"";
@@ -114,6 +140,10 @@ std::string ReplayMismatch(const ReplaySetup& recorded, const ReplaySetup& here)
     if (recorded.dataHash != here.dataHash) {
         return "the recording was made with other data (data hash " + recorded.dataHash + ", this data " +
                here.dataHash + ")";
+    }
+    if (recorded.saveHash != here.saveHash) {
+        return "the recording started from another save file (save hash " + recorded.saveHash + ", this save " +
+               here.saveHash + ")";
     }
     return {};
 }

@@ -29,6 +29,9 @@ namespace bt {
 struct ReplaySetup {
     std::string version;
     std::string dataHash;
+    // SaveFileHash of the save as the run started: progress changes play,
+    // and leaving a level writes the save.
+    std::string saveHash;
     uint64_t seed = 0;
     std::string scene;
     Loadout loadout;
@@ -38,14 +41,20 @@ struct ReplaySetup {
 // order), as 16 hex digits; "" and err set when a file cannot be read.
 std::string DataContentHash(const Path& folder, std::string& err);
 
+// The save file and its backup (loaded when the file cannot be read).
+std::array<Path, 2> SaveFiles(const Path& file);
+// A hash of the save's files (SaveFiles) as 16 hex digits, "none" when
+// there is neither; "" and err set when one cannot be read.
+std::string SaveFileHash(const Path& file, std::string& err);
+
 // The current UTC time as a file name: "2026-12-26T07-05-12Z".
 std::string ReplayFileStamp();
 
 nlohmann::json MakeReplayHeader(const ReplaySetup& setup, int screenWidth, int screenHeight);
 // The setup a header holds; "" or what is missing or wrong.
 std::string ReadReplaySetup(const nlohmann::json& header, ReplaySetup& out);
-// "" when the recording was made by this version with this data, else one
-// line naming what differs.
+// "" when the recording was made by this version with this data from this
+// save, else one line naming what differs.
 std::string ReplayMismatch(const ReplaySetup& recorded, const ReplaySetup& here);
 
 // Records the run's input from its first frame. With no file it keeps the

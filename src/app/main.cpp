@@ -146,8 +146,10 @@ int RunGame(RunOptions o) {
     if (replayData) {
         replayDataDir.emplace("blocktide-replay");
         std::error_code ec;
-        if (replayDataDir->Ok() && std::filesystem::exists(saveFile, ec)) {
-            std::filesystem::copy_file(saveFile, replayDataDir->Get() / bt::GameControl::SAVE_FILE_NAME, ec);
+        for (const bt::Path& f : bt::SaveFiles(saveFile)) {
+            if (replayDataDir->Ok() && !ec && std::filesystem::exists(f, ec)) {
+                std::filesystem::copy_file(f, replayDataDir->Get() / f.filename(), ec);
+            }
         }
         if (!replayDataDir->Ok() || ec) {
             std::cerr << "blocktide: cannot copy the save for the replay: "
@@ -479,10 +481,10 @@ int main(int argc, char** argv) {
         ->type_name("FILE");
     app.add_option("--replay", o.replay,
                    "Play the recording FILE instead of the devices, with its seed, scene, loadout and frame "
-                   "times, to its end (headless or in a window)")
+                   "times, to its end (headless or in a window), on a copy of the save it started from")
         ->type_name("FILE");
     app.add_flag("--replay-force", o.replayForce,
-                 "Play a recording made by another version or with other data anyway");
+                 "Play a recording made by another version, with other data or from another save anyway");
     std::string reportServerText;
     CLI::Option* reportServerOption =
         app.add_option("--report-server", reportServerText,

@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -28,10 +29,13 @@ struct Result {
 };
 
 // The program with these arguments after a shell prefix (env, xvfb-run),
-// its own data and config folders, standard error mixed into the output.
-Result RunBlocktide(const bt::test::TempDir& dir, const std::string& prefix, const std::string& args) {
-    const std::string cmd = prefix + " " + std::string(BT_PROGRAM) + " --data-dir " + dir.Path().string() +
-                            "/d --config-dir " + dir.Path().string() + "/c " + args + " 2>&1";
+// its own data folder (the save's; the recordings' "d", the replays' "r",
+// which has no save as "d" had none before the recording wrote one) and
+// config folder, standard error mixed into the output.
+Result RunBlocktide(const bt::test::TempDir& dir, const std::string& prefix, const std::string& args,
+                    const std::string& data = "d") {
+    const std::string cmd = prefix + " " + std::string(BT_PROGRAM) + " --data-dir " + dir.Path().string() + "/" +
+                            data + " --config-dir " + dir.Path().string() + "/c " + args + " 2>&1";
     FILE* p = ::popen(cmd.c_str(), "r");
     Result r;
     if (p == nullptr) return r;
@@ -79,7 +83,7 @@ const std::string XVFB =
 // Records a windowed run, replays it headless, and checks the two summaries.
 void ExpectReplayEndsAlike(const bt::test::TempDir& dir, const Result& recorded, const std::string& file) {
     ASSERT_EQ(recorded.code, 0) << recorded.out;
-    const Result replayed = RunBlocktide(dir, "", "--headless --replay " + file + " --summary");
+    const Result replayed = RunBlocktide(dir, "", "--headless --replay " + file + " --summary", "r");
     ASSERT_EQ(replayed.code, 0) << replayed.out;
     const nlohmann::json a = Summary(recorded.out), b = Summary(replayed.out);
     ASSERT_TRUE(a.is_object()) << recorded.out;
@@ -107,7 +111,9 @@ TEST(ReplayProgramTest, AWindowedRunOfTheBuiltInPlayerReplaysHeadlessToTheSameEn
 
 // Keys, mouse moves and clicks sent to the window by the X server, as a
 // person's are: move with D, aim and fire with the mouse, pause and go on
-// with Esc; F9 meanwhile writes a recording of its own.
+// with Esc; F9 meanwhile writes a recording of its own. The driver ends the
+// run when it is done (the frame limit only guards against a hang), so a
+// slow machine cannot end it before the keys arrive.
 TEST(ReplayProgramTest, KeyboardAndMouseSentToTheWindowReplayToTheSameEnd) {
     if (!HaveXvfb() || std::system("command -v xdotool >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "no xvfb-run or xdotool";
@@ -130,12 +136,13 @@ TEST(ReplayProgramTest, KeyboardAndMouseSentToTheWindowReplayToTheSameEnd) {
              "xdotool key Escape; sleep 1; xdotool key Escape\n"
              "sleep 1; xdotool key F9\n"
              "xdotool keydown w; sleep 1; xdotool keyup w\n"
+             "sleep 1; kill -TERM $game\n"
              "wait $game\n";
     }
     std::filesystem::permissions(driver, std::filesystem::perms::owner_all);
     const Result recorded = RunBlocktide(
         dir, XVFB + " " + driver.string(),
-        "--window 1280x720 --scene \"Downtown 1\" --seed 2 --frames 1500 --summary --record " + file);
+        "--window 1280x720 --scene \"Downtown 1\" --seed 2 --frames 20000 --summary --record " + file);
     ExpectReplayEndsAlike(dir, recorded, file);
     // The keys reached the game, and were recorded as they did.
     bt::ReplayData d;
@@ -159,7 +166,7 @@ TEST(ReplayProgramTest, KeyboardAndMouseSentToTheWindowReplayToTheSameEnd) {
     }
     ASSERT_EQ(saved.size(), 1u) << recorded.out;
     EXPECT_EQ(saved[0].extension(), ".btreplay");
-    const Result f9 = RunBlocktide(dir, "", "--headless --replay " + saved[0].string() + " --summary");
+    const Result f9 = RunBlocktide(dir, "", "--headless --replay " + saved[0].string() + " --summary", "r");
     ASSERT_EQ(f9.code, 0) << f9.out;
     const nlohmann::json j = Summary(f9.out);
     EXPECT_EQ(j["replayMatched"], true) << f9.out;
@@ -188,7 +195,7 @@ TEST(ReplayProgramTest, CutOrForeignRecordingsAreRefusedOrPlayedToTheirEnd) {
     for (const auto& c : cuts) {
         const std::filesystem::path cut = dir.Path() / ("cut" + std::to_string(c.at));
         Write(cut, std::vector<uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(c.at)));
-        const Result r = RunBlocktide(dir, "", "--headless --replay " + cut.string() + " --summary");
+        const Result r = RunBlocktide(dir, "", "--headless --replay " + cut.string() + " --summary", "r");
         EXPECT_EQ(r.code, c.code) << "cut at " << c.at << "\n" << r.out;
         if (c.code != 0) continue;
         const nlohmann::json j = Summary(r.out);
@@ -204,15 +211,46 @@ TEST(ReplayProgramTest, CutOrForeignRecordingsAreRefusedOrPlayedToTheirEnd) {
     text.replace(text.find(hash), hash.size(), other);
     const std::filesystem::path foreign = dir.Path() / "foreign.btreplay";
     Write(foreign, std::vector<uint8_t>(text.begin(), text.end()));
-    const Result refused = RunBlocktide(dir, "", "--headless --replay " + foreign.string() + " --summary");
+    const Result refused = RunBlocktide(dir, "", "--headless --replay " + foreign.string() + " --summary", "r");
     EXPECT_EQ(refused.code, 1);
     EXPECT_EQ(refused.out, "blocktide: " + foreign.string() +
                                ": the recording was made with other data (data hash " + other +
                                ", this data " + hash + ") (--replay-force plays it anyway)\n");
     const Result forced =
-        RunBlocktide(dir, "", "--headless --replay " + foreign.string() + " --replay-force --summary");
+        RunBlocktide(dir, "", "--headless --replay " + foreign.string() + " --replay-force --summary", "r");
     EXPECT_EQ(forced.code, 0) << forced.out;
     EXPECT_EQ(Summary(forced.out)["replayMatched"], true) << forced.out;
+}
+
+// Progress changes play, and a run writes the save: a recording names the
+// save it started from, and a replay plays on a copy of it.
+TEST(ReplayProgramTest, AReplayNeedsTheSaveItStartedFromAndNeverWritesTheUsersSave) {
+    bt::test::TempDir dir;
+    const std::string file = (dir.Path() / "run.btreplay").string();
+    const Result recorded = RunBlocktide(
+        dir, "", "--headless --scene \"Downtown 1\" --seed 1 --frames 120 --autoplay --record " + file);
+    ASSERT_EQ(recorded.code, 0) << recorded.out;
+    const std::filesystem::path save = dir.Path() / "d" / "playerInfo.dat";
+    ASSERT_TRUE(std::filesystem::exists(save)) << "the run wrote no save";
+    const std::vector<uint8_t> saved = Bytes(save);
+    const auto savedAt = std::filesystem::last_write_time(save);
+
+    // The save the recording wrote is not the one it started from.
+    const Result refused = RunBlocktide(dir, "", "--headless --replay " + file + " --summary");
+    EXPECT_EQ(refused.code, 1);
+    const std::string line = "blocktide: " + file + ": the recording started from another save file (save hash none";
+    EXPECT_EQ(refused.out.rfind(line, 0), 0u) << refused.out;
+    EXPECT_EQ(std::count(refused.out.begin(), refused.out.end(), '\n'), 1) << refused.out;
+
+    // Played anyway, and from the save it started from: the save is left as it was.
+    const Result forced = RunBlocktide(dir, "", "--headless --replay " + file + " --replay-force --summary");
+    EXPECT_EQ(forced.code, 0) << forced.out;
+    const Result matched = RunBlocktide(dir, "", "--headless --replay " + file + " --summary", "r");
+    EXPECT_EQ(matched.code, 0) << matched.out;
+    EXPECT_EQ(Summary(matched.out)["replayMatched"], true) << matched.out;
+    EXPECT_EQ(Bytes(save), saved);
+    EXPECT_EQ(std::filesystem::last_write_time(save), savedAt);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "r" / "playerInfo.dat"));
 }
 
 }  // namespace
