@@ -6,6 +6,7 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
+#include "host/navigation/NavCrowd.h"
 #include "host/navigation/NavMesh.h"
 
 namespace bt::navigation {
@@ -17,7 +18,8 @@ constexpr float QUERY_RANGE_AVOIDING = 6.0f;
 constexpr float SNAP_EXTENTS[3] = {2.0f, 4.0f, 2.0f};
 }  // namespace
 
-DetourCrowdReference::DetourCrowdReference(const NavMesh& mesh, int maxAgents, float maxAgentRadius) : m_mesh(mesh) {
+DetourCrowdReference::DetourCrowdReference(const NavMesh& mesh, int maxAgents, float maxAgentRadius)
+    : m_mesh(mesh) {
     m_crowd = dtAllocCrowd();
     if (m_crowd == nullptr || !m_crowd->init(std::max(1, maxAgents), maxAgentRadius, mesh.Detour())) {
         dtFreeCrowd(m_crowd);
@@ -26,26 +28,13 @@ DetourCrowdReference::DetourCrowdReference(const NavMesh& mesh, int maxAgents, f
     }
     *m_crowd->getEditableFilter(0) = mesh.Filter();
     // NavCrowd's velocity sampling presets LOW .. HIGH as Detour's 0 .. 3.
-    const struct {
-        unsigned char divs, rings, depth;
-    } shape[] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
-    for (int i = 0; i < 4; ++i) {
-        dtObstacleAvoidanceParams p = *m_crowd->getObstacleAvoidanceParams(i);
-        p.velBias = 0.5f;
-        p.weightDesVel = 2.0f;
-        p.weightCurVel = 0.75f;
-        p.weightSide = 0.75f;
-        p.weightToi = 2.5f;
-        p.horizTime = 2.5f;
-        p.gridSize = 33;
-        p.adaptiveDivs = shape[i].divs;
-        p.adaptiveRings = shape[i].rings;
-        p.adaptiveDepth = shape[i].depth;
-        m_crowd->setObstacleAvoidanceParams(i, &p);
-    }
+    for (int i = 0; i < 4; ++i)
+        m_crowd->setObstacleAvoidanceParams(i, &AvoidancePreset(static_cast<std::uint8_t>(i + 1)));
 }
 
-DetourCrowdReference::~DetourCrowdReference() { dtFreeCrowd(m_crowd); }
+DetourCrowdReference::~DetourCrowdReference() {
+    dtFreeCrowd(m_crowd);
+}
 
 int DetourCrowdReference::AddAgent(glm::vec3 position, const NavAgentParams& params) {
     if (m_crowd == nullptr) return -1;
@@ -61,7 +50,8 @@ int DetourCrowdReference::AddAgent(glm::vec3 position, const NavAgentParams& par
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_TOPO |
                     (params.SeparationWeight > 0.0f ? DT_CROWD_SEPARATION : 0) |
                     (avoiding ? DT_CROWD_OBSTACLE_AVOIDANCE : 0);
-    p.obstacleAvoidanceType = static_cast<unsigned char>(avoiding ? static_cast<int>(params.Avoidance) - 1 : 0);
+    p.obstacleAvoidanceType =
+        static_cast<unsigned char>(avoiding ? static_cast<int>(params.Avoidance) - 1 : 0);
     return m_crowd->addAgent(&position.x, &p);
 }
 
@@ -69,7 +59,8 @@ bool DetourCrowdReference::SetDestination(int agent, glm::vec3 target) {
     if (m_crowd == nullptr) return false;
     dtPolyRef ref = 0;
     float nearest[3];
-    m_crowd->getNavMeshQuery()->findNearestPoly(&target.x, SNAP_EXTENTS, m_crowd->getFilter(0), &ref, nearest);
+    m_crowd->getNavMeshQuery()->findNearestPoly(&target.x, SNAP_EXTENTS, m_crowd->getFilter(0), &ref,
+                                                nearest);
     return ref != 0 && m_crowd->requestMoveTarget(agent, ref, nearest);
 }
 

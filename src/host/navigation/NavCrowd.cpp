@@ -53,6 +53,7 @@ glm::vec3 ToGlm(const float* v) {
     return {v[0], v[1], v[2]};
 }
 
+}  // namespace
 
 // Velocity sampling for LOW, MEDIUM, GOOD, HIGH (1 to 4): more sampling rings
 // and depth cost more.
@@ -79,8 +80,6 @@ const dtObstacleAvoidanceParams& AvoidancePreset(std::uint8_t quality) {
     }();
     return presets[static_cast<std::size_t>(std::clamp<int>(quality, 1, 4) - 1)];
 }
-
-}  // namespace
 
 struct NavCrowd::Agent {
     // Read every update, kept together.

@@ -11,8 +11,13 @@ class dtLocalBoundary;
 class dtNavMeshQuery;
 class dtObstacleAvoidanceQuery;
 class dtPathCorridor;
+struct dtObstacleAvoidanceParams;
 
 namespace bt::navigation {
+
+// The velocity sampling of avoidance quality LOW, MEDIUM, GOOD, HIGH (1 to 4;
+// out-of-range values are clamped): more sampling rings and depth cost more.
+const dtObstacleAvoidanceParams& AvoidancePreset(std::uint8_t quality);
 
 class NavMesh;
 
