@@ -5,28 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <stb_image.h>
-#include <sys/wait.h>
 
-#include <array>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/ProgramRun.h"
 #include "host/TestEngine.h"
 
 namespace {
-
-int RunProgram(const std::string& args, std::string& out) {
-    const std::string cmd = std::string(BT_PROGRAM) + " " + args + " 2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (p == nullptr) return -1;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    const int status = ::pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Share of the frame in each colour, 4 bits per channel.
 std::vector<double> Histogram(const std::string& png) {
@@ -56,14 +43,12 @@ TEST(WorldLooksTest, TheThreeWorldsDifferInTheirColours) {
     std::vector<std::vector<double>> hist;
     for (const char* w : worlds) {
         const std::string png = (dir.Path() / (std::string(w) + ".png")).string();
-        std::string out;
-        const int code = RunProgram(
-            std::string("--scene \"") + w + " 1\" --seed 1 --frames 40 --window 480x270 --screenshot " + png +
-                " --config-dir " + (dir.Path() / "c").string() + " --data-dir " + (dir.Path() / "d").string(),
-            out);
-        ASSERT_EQ(code, 0) << w << "\n" << out;
+        const bt::test::ProgramOutcome o =
+            bt::test::RunProgram({"--scene", std::string(w) + " 1", "--seed", "1", "--frames", "40",
+                                  "--window", "480x270", "--screenshot", png});
+        ASSERT_EQ(o.code, 0) << w << "\n" << o.out << o.err;
         hist.push_back(Histogram(png));
-        ASSERT_EQ(hist.back().size(), 4096u) << "no PNG for " << w << "\n" << out;
+        ASSERT_EQ(hist.back().size(), 4096u) << "no PNG for " << w << "\n" << o.out << o.err;
     }
     for (size_t i = 0; i < hist.size(); ++i) {
         for (size_t j = i + 1; j < hist.size(); ++j) {
