@@ -4,9 +4,11 @@
 // config folders, standard output and standard error apart.
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -60,6 +62,26 @@ inline ProgramOutcome RunProgram(std::vector<std::string> args) {
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.out = ReadWholeFile(outFile);
     r.err = ReadWholeFile(errFile);
+    return r;
+}
+
+// Runs a shell command line (for runs that need the shell: variables, a
+// virtual X server, a folder change) and returns its exit code and its
+// standard output; add "2>&1" to the line to take standard error too.
+struct ShellOutcome {
+    int code = -1;  // -1 when it did not start or did not exit
+    std::string out;
+};
+
+inline ShellOutcome RunShell(const std::string& commandLine) {
+    ShellOutcome r;
+    FILE* p = ::popen(commandLine.c_str(), "r");
+    if (p == nullptr) return r;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    const int status = ::pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
 

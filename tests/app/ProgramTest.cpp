@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
+#include "app/ProgramRun.h"
 #include "host/TestEngine.h"
 
 namespace {
@@ -27,15 +28,8 @@ Result RunProgram(const std::string& args) {
     static bt::test::TempDir dir;
     const std::string cmd = std::string(BT_PROGRAM) + " --data-dir " + dir.Path().string() + "/d --config-dir " +
                             dir.Path().string() + "/c " + args + " 2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    Result r{-1, {}};
-    if (p == nullptr) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    const bt::test::ShellOutcome o = bt::test::RunShell(cmd);
+    return Result{o.code, o.out};
 }
 
 // Runs the program in a shell with `setup` before it (variables, a folder
@@ -43,15 +37,8 @@ Result RunProgram(const std::string& args) {
 Result RunIn(const bt::test::TempDir& dir, const std::string& setup, const std::string& args) {
     const std::string cmd = setup + " " + std::string(BT_PROGRAM) + " --data-dir " + dir.Path().string() +
                             "/d --config-dir " + dir.Path().string() + "/c " + args + " 2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    Result r{-1, {}};
-    if (p == nullptr) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    const bt::test::ShellOutcome o = bt::test::RunShell(cmd);
+    return Result{o.code, o.out};
 }
 
 std::vector<std::string> Lines(const std::string& out) {

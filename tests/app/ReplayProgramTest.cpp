@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/ProgramRun.h"
 #include "host/TestEngine.h"
 #include "host/replay/ReplayFile.h"
 
@@ -36,15 +37,8 @@ Result RunBlocktide(const bt::test::TempDir& dir, const std::string& prefix, con
                     const std::string& data = "d") {
     const std::string cmd = prefix + " " + std::string(BT_PROGRAM) + " --data-dir " + dir.Path().string() + "/" +
                             data + " --config-dir " + dir.Path().string() + "/c " + args + " 2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    Result r;
-    if (p == nullptr) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    const bt::test::ShellOutcome o = bt::test::RunShell(cmd);
+    return Result{o.code, o.out};
 }
 
 nlohmann::json Summary(const std::string& out) {
