@@ -4,8 +4,8 @@
 // config folders, standard output and standard error apart.
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <spawn.h>
+#include <stdio.h>
 #include <sys/wait.h>
 
 #include <array>
