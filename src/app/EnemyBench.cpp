@@ -417,9 +417,9 @@ std::string RunOne(const EnemyBenchOptions& o, int n, bool firing, RowResult& re
 
     const float dt = eo.fixedRealDeltaTime;
     // A firing row measures the player firing into the approaching horde:
-    // once the horde presses on the player no pellet hits (the muzzle is
-    // inside the nearest bodies), so closing in would measure a stream of
-    // misses instead.
+    // a horde pressed round the player pushes it down through the ground
+    // and its pellets fly under the zombies, so closing in would measure a
+    // stream of misses instead.
     const int fixedWarmup = o.warmupFrames > 0 ? o.warmupFrames : (firing ? FIRING_WARMUP_FRAMES : 0);
     if (fixedWarmup > 0) {
         for (int f = 0; f < fixedWarmup; ++f) {
