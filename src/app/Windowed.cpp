@@ -110,9 +110,10 @@ WindowedResult RunWindowed(Engine& engine, const WindowedOptions& o) {
     // Without the vsync that was asked for, the loop keeps to the refresh rate
     // itself. A fixed-step run simulates its time, so it runs as fast as it can.
     std::optional<render::FramePacer> pacer;
-    if (wo.vsync && window->Vsync() == render::VsyncMode::OFF && o.fixedStep) {
+    const bool vsyncRefused = wo.vsync && window->Vsync() == render::VsyncMode::OFF;
+    if (vsyncRefused && o.fixedStep) {
         Log::Info("vsync: off (the driver refused it), frames uncapped for the fixed step");
-    } else if (wo.vsync && window->Vsync() == render::VsyncMode::OFF) {
+    } else if (vsyncRefused) {
         pacer.emplace(render::FramePeriodSeconds(window->RefreshRate()));
         Log::Info("vsync: off (the driver refused it), frames capped at " +
                   std::to_string(static_cast<int>(1.0 / pacer->Period() + 0.5)) + " Hz");
