@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "app/QuietStderr.h"
+#include "host/QuietStderr.h"
 
 namespace bt {
 

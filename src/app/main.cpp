@@ -25,7 +25,6 @@
 #include "app/LevelScenes.h"
 #include "app/Loadout.h"
 #include "app/NumberArgument.h"
-#include "app/QuietStderr.h"
 #include "app/Replay.h"
 #include "app/SaveTool.h"
 #include "app/ScriptRunner.h"
@@ -234,16 +233,10 @@ int RunGame(RunOptions o) {
             return 1;
         }
         std::string why;
-        std::unique_ptr<bt::SdlAudioDevice> speaker;
-        {
-            bt::QuietStderr quiet;
-            speaker = bt::SdlAudioDevice::Open(why);
-        }
-        if (speaker) {
-            engine.Audio().SetDevice(std::move(speaker));
-        } else {
-            bt::Log::Warning("no sound device, playing silently: " + why);
-        }
+        // Always a speaker: without a device it plays silently and keeps looking for one.
+        std::unique_ptr<bt::SdlAudioDevice> speaker = bt::SdlAudioDevice::Open(why);
+        if (!speaker->Connected()) bt::Log::Warning("no sound device, playing silently until one is found: " + why);
+        engine.Audio().SetDevice(std::move(speaker));
     }
     const bt::GameServices gameServices(engine, services);
     if (!engine.Scenes().Has(o.scene)) {

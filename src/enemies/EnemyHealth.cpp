@@ -2,6 +2,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "core/HitMarks.h"
 #include "core/ObjectPooler.h"
 #include "enemies/EnemyLinks.h"
 #include "enemies/EnemyManager.h"
@@ -72,22 +73,25 @@ void EnemyHealth::SetHealth(float value) {
 void EnemyHealth::TakeDamage(float damage, SceneObject* /*damager*/) {
     m_health -= damage;
     if (m_health <= 0.0f && !m_IsDead) OnDead();
-    if (damage > 0.0f) ShowHit();
+    if (damage > 0.0f) ShowHit(damage);
 }
 
-void EnemyHealth::ShowHit() {
+void EnemyHealth::ShowHit(float damage) {
     if (m_IsDead) return;
     if (HitFlash* flash = m_hitFlash.Get()) flash->Flash();
+    if (IHitMarks* marks = Published<IHitMarks>::Get())
+        marks->EnemyHit(m_transform->Position(), damage, static_cast<float>(m_MaxHealth));
 }
 
 void EnemyHealth::OnDamage() {
     const IPlayerShooting* shooting = Shooting();
-    m_health -= shooting != nullptr ? shooting->ShootingDamage() : 0.0f;
+    const float damage = shooting != nullptr ? shooting->ShootingDamage() : 0.0f;
+    m_health -= damage;
     if (m_health <= 0.0f) {
         if (!m_IsDead) OnDead();
         return;
     }
-    ShowHit();
+    ShowHit(damage);
     if (m_IsDead || m_isPlayingSplatt) return;
     m_isPlayingSplatt = true;
     // The splatter only shows the hit: its turn and how soon the next one may
@@ -120,7 +124,7 @@ void EnemyHealth::OnExplosion(glm::vec3 _position, const IBlastSource* _rocketDa
     if (damage < m_health && m_animator != nullptr) m_animator->SetTrigger("TakeDamage_t");
     m_health -= damage;
     if (m_health <= 0.0f && !m_IsDead) OnDead();
-    ShowHit();
+    ShowHit(damage);
 }
 
 void EnemyHealth::OnParticleHit(SceneObject& /*other*/) {

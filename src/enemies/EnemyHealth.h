@@ -85,8 +85,9 @@ protected:
 
 private:
     IPlayerShooting* Shooting() const;
-    // Flashes the body of an enemy that survived a hit (when it has a HitFlash).
-    void ShowHit();
+    // Shows a hit the enemy survived: its body flashes (when it has a
+    // HitFlash) and the hit marks, if the level has them, hear of it.
+    void ShowHit(float damage);
 
     Handle<HitFlash> m_hitFlash;  // own, cosmetic
 };

@@ -4,6 +4,7 @@
 
 #include "host/Engine.h"
 #include "host/Log.h"
+#include "host/Published.h"
 #include "host/Random.h"
 #include "host/Scene.h"
 #include "host/SceneObject.h"
@@ -13,6 +14,7 @@
 namespace bt {
 
 void BloodMarks::OnCreate() {
+    Published<IHitMarks>::Set(this);
     if (m_markTemplate == nullptr) return;  // the scene build has already failed on the missing link
     const size_t n = static_cast<size_t>(std::max(m_poolSize, 0));
     m_marks.assign(n, Mark{});
@@ -34,6 +36,8 @@ void BloodMarks::OnCreate() {
     }
 }
 
+void BloodMarks::OnDestroyed() { Published<IHitMarks>::Clear(this); }
+
 void BloodMarks::OnFirstFrame() {
     if (EventManager* bus = EventManager::Instance.Get()) bus->AddListener(EVENT_TYPE::ENEMY_DEAD, BindOnEvent(this));
 }
@@ -43,7 +47,12 @@ void BloodMarks::OnEvent(EVENT_TYPE Event_Type, Component* Sender, const EventPa
     Place(Sender->GetTransform().Position());
 }
 
-void BloodMarks::Place(const glm::vec3& ground) {
+void BloodMarks::EnemyHit(const glm::vec3& ground, float damage, float fullHealth) {
+    if (fullHealth <= 0.0f || damage < m_hardHitShare * fullHealth) return;
+    Place(ground, m_hitSizeFactor);
+}
+
+void BloodMarks::Place(const glm::vec3& ground, float sizeFactor) {
     if (m_marks.empty()) return;
     Mark& m = m_marks[m_next];
     m_next = (m_next + 1) % m_marks.size();
@@ -52,7 +61,8 @@ void BloodMarks::Place(const glm::vec3& ground) {
     if (o == nullptr || r == nullptr) return;
     Random& rng = GetScene().GetEngine().CosmeticRng(CosmeticStream::DRESSING);
     const float yaw = rng.Range(0.0f, 360.0f);
-    const float size = rng.Range(std::min(m_sizeRange.x, m_sizeRange.y), std::max(m_sizeRange.x, m_sizeRange.y));
+    const float size =
+        sizeFactor * rng.Range(std::min(m_sizeRange.x, m_sizeRange.y), std::max(m_sizeRange.x, m_sizeRange.y));
     const float shade = rng.Range(0.75f, 1.0f);
     m.color = glm::vec4(glm::vec3(m_fullColor) * shade, m_fullColor.a);
     r->SetColor(m.color);

@@ -1,11 +1,14 @@
 #pragma once
-// Blood marks on the ground where zombies die. A fixed pool of flat marks,
-// built from the mark template when the level is created, is handed out in
-// turn: each death lays the next mark under the body, where it stays at full
-// strength for m_holdTime seconds and then fades to nothing over m_fadeTime
-// seconds of game time. When every mark is still showing, the oldest one is
-// taken. The marks' turn, size and shade are cosmetic draws; play never sees
-// them. Headless runs keep the same marks, only nothing draws them.
+// Blood marks on the ground where zombies die or are hit hard. A fixed pool
+// of flat marks, built from the mark template when the level is created, is
+// handed out in turn: each death lays the next mark under the body, and a hit
+// the zombie survives that takes at least m_hardHitShare of its full health
+// lays a smaller one (m_hitSizeFactor of a death's) where it stands. A mark
+// stays at full strength for m_holdTime seconds and then fades to nothing
+// over m_fadeTime seconds of game time. When every mark is still showing, the
+// oldest one is taken. The marks' turn, size and shade are cosmetic draws;
+// play never sees them. Headless runs keep the same marks, only nothing
+// draws them.
 
 #include <cstdint>
 #include <vector>
@@ -15,6 +18,7 @@
 #include <glm/vec4.hpp>
 
 #include "core/EventManager.h"
+#include "core/HitMarks.h"
 #include "host/Component.h"
 #include "host/Handle.h"
 #include "host/Reflection.h"
@@ -24,7 +28,7 @@ namespace bt {
 
 class Template;
 
-class BloodMarks : public Component {
+class BloodMarks : public Component, public IHitMarks {
 public:
     static void Reflect(Fields<BloodMarks>& f) {
         f.Field("m_markTemplate", &BloodMarks::m_markTemplate)
@@ -33,6 +37,8 @@ public:
             .Field("m_holdTime", &BloodMarks::m_holdTime)
             .Field("m_fadeTime", &BloodMarks::m_fadeTime)
             .Field("m_sizeRange", &BloodMarks::m_sizeRange)
+            .Field("m_hardHitShare", &BloodMarks::m_hardHitShare)
+            .Field("m_hitSizeFactor", &BloodMarks::m_hitSizeFactor)
             .Field("m_lift", &BloodMarks::m_lift);
     }
 
@@ -43,6 +49,11 @@ public:
     float m_fadeTime = 6.0f;
     // Uniform scale of a mark, drawn from [x, y].
     glm::vec2 m_sizeRange{0.8f, 1.4f};
+    // A hit that takes at least this share of the zombie's full health marks
+    // the ground; lighter hits (a pistol round, a burn tick) leave none.
+    float m_hardHitShare = 0.34f;
+    // A hit's mark is this much of a death's size.
+    float m_hitSizeFactor = 0.6f;
     // Height over the ground point, so the mark lies over the road markings.
     float m_lift = 0.03f;
 
@@ -54,8 +65,12 @@ public:
         bool showing = false;
     };
 
-    // Lays the next mark at a ground point (the oldest when none is free).
-    void Place(const glm::vec3& ground);
+    // Lays the next mark at a ground point (the oldest when none is free),
+    // its drawn size times sizeFactor.
+    void Place(const glm::vec3& ground, float sizeFactor = 1.0f);
+    // A hit of `damage` on a zombie of `fullHealth` standing at `ground`:
+    // a hard one lays a hit mark there, a light one nothing.
+    void EnemyHit(const glm::vec3& ground, float damage, float fullHealth) override;
     // 1 while held, falling linearly to 0 over the fade.
     float Strength(float age) const;
     const std::vector<Mark>& Marks() const { return m_marks; }
@@ -67,6 +82,7 @@ protected:
     void OnCreate() override;
     void OnFirstFrame() override;
     void OnFrame() override;
+    void OnDestroyed() override;
 
 private:
     std::vector<Mark> m_marks;

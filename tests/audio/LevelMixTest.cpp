@@ -1,8 +1,9 @@
 // A level's mix as it leaves the mixer: 20 seconds of a real level with
 // about 300 zombies round the built-in player, captured in place of the
-// speaker. No sample may come near full scale, and the positional sounds
-// must make the two channels differ. With BT_MIX_WAV set to a file name the
-// capture is written there to be listened to.
+// speaker. No sample may come near full scale, the horde must not keep the
+// master limiter at work (its growls are thinned before the limiter), and
+// the positional sounds must make the two channels differ. With BT_MIX_WAV
+// set to a file name the capture is written there to be listened to.
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,7 @@ TEST(LevelMix, TwentySecondsOfAHordeStayUnderMinusOneDbfsInStereo) {
     EXPECT_GT(m.rms, 1e-3) << "the level is silent";
     EXPECT_LE(m.peak, MINUS_1_DBFS);
     EXPECT_EQ(m.clipped, 0u);
+    EXPECT_LT(limitedFrames, FRAMES / 50) << "the limiter took more than 1 dB off in 2% of the frames or more";
     EXPECT_GT(m.differenceRms, 0.01 * m.rms)
         << "left and right are the same: are the zombies' voices spatial?";
     EXPECT_LT(m.correlation, 0.999);

@@ -126,12 +126,14 @@ TEST(AudioTest, OnlyTheLoudestVoicesAreHeardAndTheRestPlayOnSilently) {
     auto capture = std::make_unique<CaptureAudioDevice>();
     CaptureAudioDevice* dev = capture.get();
     test::TestEngine e(1, std::move(capture));
-    auto clip = std::make_shared<AudioClip>("tick", 48000, std::vector<float>(4800, 0.01f));  // 0.1 s
     std::vector<AudioSource*> sources;
     // The quiet one is registered first, so only loudness can leave it out.
+    // Each plays a sound of its own (0.1 s), so none is thinned as one of a
+    // stack of voices of one sound.
     for (size_t i = 0; i <= AudioSystem::MAX_VOICES; ++i) {
         auto* src = e.GetScene().CreateObject("s")->AddComponent<AudioSource>();
-        src->clip = clip;
+        src->clip = std::make_shared<AudioClip>("tick " + std::string(i + 1, 'x'), 48000,
+                                                std::vector<float>(4800, 0.01f));
         src->volume = i == 0 ? 0.5f : 1.0f;
         src->Play();
         sources.push_back(src);

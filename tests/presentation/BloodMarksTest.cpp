@@ -1,18 +1,22 @@
-// Blood marks: one per death under the body, held then faded to nothing, a
-// pool that never grows (the oldest mark is taken), steady frames that
-// allocate nothing, and no draw from the gameplay stream.
+// Blood marks: one per death under the body, a smaller one where a hard hit
+// lands, held then faded to nothing, a pool that never grows (the oldest mark
+// is taken), steady frames that allocate nothing, and no draw from the
+// gameplay stream.
 
 #include <pthread.h>
 
 #include <atomic>
 #include <cstddef>
+#include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "core/EventManager.h"
+#include "core/HitMarks.h"
 #include "host/Log.h"
+#include "host/Published.h"
 #include "host/Random.h"
 #include "host/Scene.h"
 #include "host/TestEngine.h"
@@ -108,6 +112,75 @@ TEST_F(BloodMarksTest, EachDeathLaysOneFlatUnshadowedMarkUnderTheBody) {
     EXPECT_EQ(m->Showing(), 3);
 }
 
+TEST_F(BloodMarksTest, AHardHitLaysASmallerMarkWhereTheZombieStandsALightOneNone) {
+    BloodMarks* m = Make(16);
+    const float share = m->m_hardHitShare, factor = m->m_hitSizeFactor;
+    ASSERT_LT(factor, 1.0f);
+    struct Hit {
+        float damage, fullHealth;
+        bool marks;
+    };
+    const Hit hits[] = {
+        {40.0f, 75.0f, true},                   // a shotgun blast on a walker
+        {share * 75.0f, 75.0f, true},           // just hard enough
+        {share * 75.0f - 0.5f, 75.0f, false},   // just too light
+        {10.0f, 75.0f, false},                  // a pistol round
+        {10.0f, 20.0f, true},                   // the same round on a weak zombie
+        {40.0f, 300.0f, false},                 // the blast on a big one
+        {5.0f, 0.0f, false},                    // no full health to share
+        {0.0f, 75.0f, false},
+    };
+    int laid = 0;
+    for (size_t i = 0; i < std::size(hits); ++i) {
+        const Hit& h = hits[i];
+        SCOPED_TRACE(::testing::Message() << h.damage << " of " << h.fullHealth);
+        const glm::vec3 at{static_cast<float>(i) * 3.0f, 0.1f, -2.0f};
+        m->EnemyHit(at, h.damage, h.fullHealth);
+        laid += h.marks ? 1 : 0;
+        EXPECT_EQ(m->Showing(), laid);
+        const BloodMarks::Mark* k = At(*m, at);
+        ASSERT_EQ(k != nullptr, h.marks);
+        if (k == nullptr) continue;
+        const float size = k->object.Get()->GetTransform().LocalScale().x;
+        EXPECT_GE(size, factor * m->m_sizeRange.x - 1e-4f);
+        EXPECT_LE(size, factor * m->m_sizeRange.y + 1e-4f);
+    }
+}
+
+TEST_F(BloodMarksTest, EnemiesReachTheMarksThroughTheirSlotWhileTheLevelHasThem) {
+    BloodMarks* m = Make(4);
+    IHitMarks* marks = Published<IHitMarks>::Get();
+    ASSERT_EQ(marks, static_cast<IHitMarks*>(m));
+    marks->EnemyHit({1, 0, 1}, 50.0f, 75.0f);
+    EXPECT_EQ(m->Showing(), 1);
+    e.GetScene().Destroy(m->Owner());
+    e.Frames(1);
+    EXPECT_EQ(Published<IHitMarks>::Get(), nullptr) << "a level without marks goes without";
+}
+
+TEST_F(BloodMarksTest, HitMarksAndDeathMarksShareThePoolOldestFirst) {
+    BloodMarks* m = Make(2);
+    m->m_sizeRange = {1.0f, 1.2f};  // no hit mark is as large as a death's
+    const glm::vec3 death{0, 0, 0}, hit1{5, 0, 0}, hit2{9, 0, 0};
+    Die(death);
+    e.Frames(2);
+    m->EnemyHit(hit1, 50.0f, 75.0f);
+    e.Frames(2);
+    m->EnemyHit(hit2, 50.0f, 75.0f);  // takes the death's slot, the oldest
+    EXPECT_EQ(m->GetTransform().ChildCount(), 2) << "the pool does not grow";
+    EXPECT_EQ(At(*m, death), nullptr);
+    const BloodMarks::Mark* newest = At(*m, hit2);
+    const BloodMarks::Mark* older = At(*m, hit1);
+    ASSERT_TRUE(newest && older);
+    EXPECT_LT(newest->age, older->age);
+    EXPECT_LE(newest->object.Get()->GetTransform().LocalScale().x, m->m_hitSizeFactor * m->m_sizeRange.y + 1e-4f);
+    // A death on the reused slot lays a mark of full size again.
+    Die(death);
+    const BloodMarks::Mark* k = At(*m, death);
+    ASSERT_NE(k, nullptr);
+    EXPECT_GE(k->object.Get()->GetTransform().LocalScale().x, m->m_sizeRange.x - 1e-4f);
+}
+
 TEST_F(BloodMarksTest, AMarkHoldsThenFadesToNothingAndItsSlotIsTakenAgain) {
     BloodMarks* m = Make(1, 4.0f, 6.0f);
     Die({1, 0, 1});
@@ -185,6 +258,7 @@ TEST_F(BloodMarksTest, SteadyFramesOfDyingZombiesAllocateNothing) {
     auto play = [&](int frames) {
         for (int f = 0; f < frames; ++f) {
             if (f % 7 == 0) Die({static_cast<float>(f % 13), 0, static_cast<float>(f % 5)});
+            if (f % 5 == 0) m->EnemyHit({static_cast<float>(f % 11), 0, 1}, f % 2 == 0 ? 50.0f : 5.0f, 75.0f);
             e.Frames(1);
         }
     };
@@ -199,11 +273,12 @@ TEST_F(BloodMarksTest, SteadyFramesOfDyingZombiesAllocateNothing) {
 }
 
 TEST_F(BloodMarksTest, MarksDrawOnlyFromACosmeticStream) {
-    Make(4);
+    BloodMarks* m = Make(4);
     const Random gameplay = e->Rng();
     const Random dressing = e->CosmeticRng(CosmeticStream::DRESSING);
     for (int i = 0; i < 10; ++i) {
         Die({static_cast<float>(i), 0, 0});
+        m->EnemyHit({static_cast<float>(i), 0, 2}, 60.0f, 75.0f);
         e.Frames(3);
     }
     Random before = gameplay;

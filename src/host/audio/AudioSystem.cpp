@@ -58,6 +58,28 @@ AudioStats AudioSystem::Stats() const {
     return AudioStats{m_limiter.LastPeakReductionDb(), m_device->Underruns(), m_voices.size()};
 }
 
+void AudioSystem::ThinStackedVoices() {
+    // At most MAX_VOICES voices: comparing each with all is cheap and needs
+    // no grouping storage.
+    for (Voice& v : m_voices) {
+        const AudioClip* clip = v.source->clip.get();
+        float loudest = 0.0f, power = 0.0f;
+        size_t same = 0;
+        for (const Voice& w : m_voices) {
+            const AudioClip* other = w.source->clip.get();
+            if (other != clip && other->Family() != clip->Family()) continue;
+            loudest = std::max(loudest, w.loudness);
+            power += w.loudness * w.loudness;
+            ++same;
+        }
+        const float allowed = SAME_SOUND_VOICES * loudest * loudest;
+        if (static_cast<float>(same) <= SAME_SOUND_VOICES || power <= allowed) continue;
+        const float scale = std::sqrt(allowed / power);
+        v.gain.left *= scale;
+        v.gain.right *= scale;
+    }
+}
+
 void AudioSystem::Update(float realSeconds) {
     if (m_paused) return;
     // The frames follow the frame's time, never the device's clock, so
@@ -87,6 +109,7 @@ void AudioSystem::Update(float realSeconds) {
         for (size_t i = MAX_VOICES; i < m_voices.size(); ++i) m_voices[i].source->Advance(frames, rate);
         m_voices.resize(MAX_VOICES);
     }
+    ThinStackedVoices();
     m_buffer.assign(frames * 2, 0.0f);
     for (const Voice& v : m_voices) {
         v.source->MixInto(m_buffer.data(), frames, rate, v.gain);

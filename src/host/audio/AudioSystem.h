@@ -6,8 +6,13 @@
 // silently so they end when they would have.
 //
 // Spatial sources are placed by the listener (the camera the game sets each
-// frame); without one they sound unpanned. The sum goes through a look-ahead
-// limiter on the master bus, so no sample reaches full scale.
+// frame); without one they sound unpanned. Many voices of one sound (a
+// horde's growls, whichever take each zombie plays) do not stack up without
+// end: the heard voices of a clip family are scaled together so that their
+// summed power is at most that of SAME_SOUND_VOICES voices as loud as the
+// loudest of them (n equal voices: sqrt(SAME_SOUND_VOICES / n) each); a
+// sound heard once, or a few times, keeps its level. The sum goes through a
+// look-ahead limiter on the master bus, so no sample reaches full scale.
 
 #include <cstdint>
 #include <memory>
@@ -46,6 +51,7 @@ public:
     bool Paused() const { return m_paused; }
     size_t SourceCount() const { return m_sources.size(); }
     static constexpr size_t MAX_VOICES = 32;
+    static constexpr float SAME_SOUND_VOICES = 3.0f;
 
     // The camera heard from, set every frame by the game; cleared, spatial
     // sources are heard unpanned and at full level.
@@ -69,6 +75,9 @@ private:
         float loudness;   // the louder channel's gain times the source's volume
         size_t order;
     };
+    // Scales the heard voices of each clip family by the stacking rule above.
+    void ThinStackedVoices();
+
     std::vector<Voice> m_voices;
     std::optional<AudioListener> m_listener;
     PeakLimiter m_limiter;

@@ -2,16 +2,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include <SDL.h>
+
+#include "host/Log.h"
+#include "host/QuietStderr.h"
 
 namespace bt {
 namespace {
 
+// The audio back ends under SDL print their own diagnostics straight to
+// stderr while an open is tried (a line per missing card, every attempt);
+// the reason SDL gives afterwards is all the player needs, so stderr is
+// quiet while the attempt lasts.
 class SdlOutput final : public AudioOutput {
 public:
     ~SdlOutput() override { Close(); }
     int Open(std::string& err) override {
+        QuietStderr quiet;
         if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             err = SDL_GetError();
             return 0;
@@ -65,11 +75,15 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::string& err) {
 }
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::unique_ptr<AudioOutput> output, std::string& err) {
-    const int rate = output->Open(err);
-    if (rate <= 0) return nullptr;
     std::unique_ptr<SdlAudioDevice> d(new SdlAudioDevice(std::move(output)));
-    d->Opened(rate);
-    d->m_reopens = 0;
+    const int rate = d->m_output->Open(err);
+    if (rate > 0) {
+        d->Opened(rate);
+        d->m_reopens = 0;
+    } else {
+        if (err.empty()) err = "no output device";
+        d->m_nextRetry = d->m_output->Seconds() + RETRY_SECONDS;
+    }
     return d;
 }
 
@@ -110,6 +124,7 @@ bool SdlAudioDevice::KeepOpen() {
         return false;
     }
     Opened(rate);
+    Log::Info("sound device opened, " + std::to_string(rate) + " Hz");
     return true;
 }
 

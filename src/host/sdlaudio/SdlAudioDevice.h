@@ -14,8 +14,12 @@
 //
 // A device that goes away (unplugged headphones, a sound server restart) is
 // closed, and opening the default output is tried again once a second, so
-// sound comes back when a device does. Meanwhile the mixer runs on time
-// and its sound is dropped.
+// sound comes back when a device does. The same holds from the start: with
+// no output to open when the game starts, the speaker starts unconnected and
+// keeps trying, so headphones plugged in later are used. An attempt is one
+// quick, failing open call at most once a second; nothing waits for a
+// device. Meanwhile the mixer runs on time, exactly as with a device, and
+// its sound is dropped.
 
 #include <cstdint>
 #include <memory>
@@ -52,7 +56,9 @@ public:
     static constexpr double MAX_LATENCY = 0.25;    // s of cushion at most (slow frames)
     static constexpr double RETRY_SECONDS = 1.0;   // between attempts to reopen
 
-    // Null (with the reason in err) when no output device can be opened.
+    // Always a speaker. When no output device can be opened now, err says
+    // why and the speaker starts unconnected, trying again every
+    // RETRY_SECONDS.
     static std::unique_ptr<SdlAudioDevice> Open(std::string& err);
     static std::unique_ptr<SdlAudioDevice> Open(std::unique_ptr<AudioOutput> output, std::string& err);
     ~SdlAudioDevice() override;
@@ -63,6 +69,7 @@ public:
     uint64_t Underruns() const override { return m_underruns; }
 
     bool Connected() const { return m_open; }
+    // Devices opened after the first attempt (late, or after one was lost).
     uint64_t Reopens() const { return m_reopens; }
     // The cushion kept queued: one and a half of the longest recent game
     // frames and a device buffer, within BASE_LATENCY..MAX_LATENCY.

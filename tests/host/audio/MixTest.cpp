@@ -1,12 +1,15 @@
-// Positional sound and resampling in the mixer: a spatial source is panned
-// by its place in the camera's view with equal power and fades with
-// distance; a clip at another rate keeps its pitch and comes out smooth.
+// Positional sound, stacking and resampling in the mixer: a spatial source
+// is panned by its place in the camera's view with equal power and fades
+// with distance; many voices of one sound are thinned while a few, and
+// other sounds, keep their level; a clip at another rate keeps its pitch
+// and comes out smooth.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "host/SceneObject.h"
@@ -134,6 +137,74 @@ TEST(Resampling, AClipAtAnotherRateKeepsItsPitchWithoutSteps) {
             // (0.28 at 22050 Hz); interpolating leaves about a twentieth.
             EXPECT_LT(worst, 0.015f);
         }
+    }
+}
+
+// The level both channels settle at for unpanned voices each playing a
+// constant clip at its level; voices naming the same clip share it.
+float Stacked(const std::vector<std::pair<std::string, float>>& voices) {
+    auto capture = std::make_unique<CaptureAudioDevice>();
+    CaptureAudioDevice* dev = capture.get();
+    test::TestEngine e(1, std::move(capture));
+    std::vector<std::shared_ptr<AudioClip>> clips;
+    for (const auto& [name, level] : voices) {
+        std::shared_ptr<AudioClip> clip;
+        for (const auto& c : clips) {
+            if (c->Name() == name) clip = c;
+        }
+        if (!clip) clip = clips.emplace_back(std::make_shared<AudioClip>(name, 48000, std::vector<float>(48000, 1.0f)));
+        auto* src = e.GetScene().CreateObject(name)->AddComponent<AudioSource>();
+        src->clip = clip;
+        src->volume = level;
+        src->Play();
+    }
+    e.Frames(10);
+    const auto& s = dev->Samples();
+    EXPECT_FLOAT_EQ(s[s.size() - 2], s[s.size() - 1]);
+    return s[s.size() - 1];
+}
+
+std::vector<std::pair<std::string, float>> Voices(const std::string& name, int n, float level) {
+    return std::vector<std::pair<std::string, float>>(static_cast<size_t>(n), {name, level});
+}
+
+std::vector<std::pair<std::string, float>> operator+(std::vector<std::pair<std::string, float>> a,
+                                                     const std::vector<std::pair<std::string, float>>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(StackedVoices, ManyVoicesOfOneSoundAreThinnedAFewAndOtherSoundsKeepTheirLevel) {
+    constexpr float A = 0.05f;
+    const float free = AudioSystem::SAME_SOUND_VOICES;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, float>> voices;
+        float level;
+    };
+    const Case cases[] = {
+        {"one zombie", Voices("zombieGrowl1", 1, A), A},
+        {"a few of one clip", Voices("zombieGrowl1", 3, A), 3 * A},
+        // n equal voices sum to the power of `free` of them: sqrt(free n) A.
+        {"a horde of one clip", Voices("zombieGrowl1", 12, A), std::sqrt(free * 12) * A},
+        {"a horde over the takes of one sound",
+         Voices("zombieGrowl1", 4, A) + Voices("zombieGrowl2", 4, A) + Voices("zombieGrowl3", 4, A),
+         std::sqrt(free * 12) * A},
+        {"a shot over the horde", Voices("zombieGrowl2", 12, A) + Voices("pistolFX", 1, 0.3f),
+         std::sqrt(free * 12) * A + 0.3f},
+        {"twelve different sounds",
+         Voices("pistolFX", 1, A) + Voices("AK47FX", 1, A) + Voices("buyFX", 1, A) + Voices("selectFX", 1, A) +
+             Voices("musicDrums", 1, A) + Voices("musicBass", 1, A) + Voices("explosionFX", 1, A) +
+             Voices("radioFX", 1, A) + Voices("emptyClipFX", 1, A) + Voices("coinCollectFX", 1, A) +
+             Voices("takeDamageFX", 1, A) + Voices("enemyBirthFX", 1, A),
+         12 * A},
+        // A near zombie over faint far ones: their power is small beside it.
+        {"one loud among faint ones", Voices("zombieGrowl1", 1, 4 * A) + Voices("zombieGrowl3", 8, 0.2f * A),
+         4 * A + 8 * 0.2f * A},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(Stacked(c.voices), c.level, 1e-4f);
     }
 }
 
