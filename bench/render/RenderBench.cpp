@@ -1,6 +1,7 @@
 // Renderer frame cost at 1280x720: a 5 x 5 city block (crossings, parks and
 // buildings from the mesh library), N enemies of six parts each walking
-// around the player, and 100 projectiles in flight. The frame includes the
+// around the player (walkers; BM_RenderFrameMixedKinds: the five kinds in
+// turn), and 100 projectiles in flight. The frame includes the
 // GPU work (glFinish) and the present, which on a software rasteriser is
 // most of it. Counters report draw calls, which must not grow with N, and
 // the triangles submitted over all passes.
@@ -91,7 +92,10 @@ void BuildCity(Scene& s) {
     }
 }
 
-void BM_RenderFrame(benchmark::State& state) {
+// The five kinds' part prefixes; the plain walker first.
+constexpr const char* KINDS[] = {"zombie", "zombie_runner", "zombie_fatty", "zombie_brute", "zombie_screamer"};
+
+void RenderFrame(benchmark::State& state, bool mixedKinds) {
     World& w = TheWorld();
     if (!w.window || !w.meshes) {
         state.SkipWithError(("no window or meshes: " + w.error).c_str());
@@ -114,10 +118,11 @@ void BM_RenderFrame(benchmark::State& state) {
     for (int i = 0; i < enemies; ++i) {
         SceneObject* z = s.CreateObject("Zombie");
         crowd.push_back(&z->GetTransform());
-        for (const char* part : {"zombie_torso", "zombie_head", "zombie_arm", "zombie_arm", "zombie_leg", "zombie_leg"}) {
-            MeshRenderer* r = Place(s, part, {0, 0.9f, 0}, &z->GetTransform());
+        const std::string kind = KINDS[mixedKinds ? i % 5 : 0];
+        for (const char* part : {"_torso", "_head", "_arm", "_arm", "_leg", "_leg"}) {
+            MeshRenderer* r = Place(s, (kind + part).c_str(), {0, 0.9f, 0}, &z->GetTransform());
             r->SetCastShadows(crowdCasts);
-            if (!crowdCasts && part == std::string_view("zombie_torso")) r->SetBlobShadow(0.55f);
+            if (!crowdCasts && part == std::string_view("_torso")) r->SetBlobShadow(0.55f);
         }
     }
     std::vector<Transform*> shots;
@@ -159,7 +164,7 @@ void BM_RenderFrame(benchmark::State& state) {
         std::vector<uint8_t> pixels;
         glm::ivec2 size;
         if (renderer->ReadPixels(pixels, size)) {
-            const std::string name = "enemies" + std::to_string(enemies) + "_high" + std::to_string(state.range(1)) +
+            const std::string name = std::string(mixedKinds ? "mixed_" : "") + "enemies" + std::to_string(enemies) + "_high" + std::to_string(state.range(1)) +
                                      "_cast" + std::to_string(state.range(2)) + ".png";
             render::WritePng(std::string(dir) + "/" + name, size.x, size.y, pixels, true);
         }
@@ -172,6 +177,18 @@ void BM_RenderFrame(benchmark::State& state) {
     state.counters["ktriangles"] = static_cast<double>(st.triangles) / 1000.0;
     state.counters["cpuMs"] = st.cpuMilliseconds;
 }
+void BM_RenderFrame(benchmark::State& state) { RenderFrame(state, false); }
+// The same with the five kinds in turn (their parts differ in shape and
+// triangles), so figures of this case are not comparable with the walker's.
+void BM_RenderFrameMixedKinds(benchmark::State& state) { RenderFrame(state, true); }
+
+BENCHMARK(BM_RenderFrameMixedKinds)
+    ->ArgNames({"enemies", "high", "cast"})
+    ->ArgsProduct({{0, 300}, {1}, {0}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(BM_RenderFrame)
     ->ArgNames({"enemies", "high", "cast"})
     ->ArgsProduct({{0, 100, 300, 600}, {1, 0}, {0}})

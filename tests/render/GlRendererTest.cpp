@@ -64,14 +64,17 @@ protected:
         MakeRenderer(render::RenderQuality::HIGH);
     }
     void MakeRenderer(render::RenderQuality quality) {
-        renderer.reset();
         GlRenderer::Options o;
-        o.meshes = s_meshes;
         o.settings.vignette = 0.0f;
         o.settings.fogAmount = 0.0f;
         o.settings.saturation = 1.0f;
-        o.dialect = s_window->Dialect();
         render::ApplyQuality(quality, o.settings);
+        MakeRenderer(o);
+    }
+    void MakeRenderer(GlRenderer::Options o) {
+        renderer.reset();
+        o.meshes = s_meshes;
+        o.dialect = s_window->Dialect();
         std::string err;
         renderer = GlRenderer::Create(*engine, o, &err);
         ASSERT_NE(renderer, nullptr) << err;
@@ -265,6 +268,59 @@ TEST_F(GlRendererTest, QualityDecidesTheShadowPassBlobShadowsStayAndCostOneDraw)
         EXPECT_EQ(renderer->Stats().drawCalls, one.drawCalls) << "forty more blobs, no more draws";
         scene.DestroyAll();
     }
+}
+
+// Small meshes drawn from the CPU-built stream look as they do drawn one
+// instance each: a crowd of parts turned, scaled, mirrored, tinted and
+// glowing, partly in a building's cast shadow, with fog and saturation on.
+TEST_F(GlRendererTest, BatchedSmallMeshesDrawTheSamePictureInOneCall) {
+    const auto build = [&] {
+        SceneObject* o = scene.CreateObject("Camera");
+        o->GetTransform().SetPosition({0, 14, -10});
+        o->GetTransform().SetEulerAngles({52, 0, 0});
+        o->AddComponent<Camera>()->SetClearColor({0.3f, 0.35f, 0.4f, 1});
+        Sun(glm::normalize(glm::vec3(-0.6f, -1.0f, -0.3f)));
+        Place("ground_asphalt", {0, 0, 0});
+        Box({4, 2, 2}, {1.5f, 2, 1.5f}, {0.8f, 0.8f, 0.75f, 1});  // casts over part of the crowd
+        const char* parts[] = {"zombie_torso", "zombie_head", "zombie_arm", "zombie_leg", "bullet"};
+        for (int i = 0; i < 60; ++i) {
+            SceneObject* z = scene.CreateObject("Zombie");
+            z->GetTransform().SetPosition({static_cast<float>(i % 10) - 4.5f, 0.9f, static_cast<float>(i / 10) - 2.0f});
+            z->GetTransform().SetEulerAngles({0, static_cast<float>(i * 37), static_cast<float>(i % 3) * 10.0f});
+            z->GetTransform().SetLocalScale(glm::vec3(i % 4 == 0 ? -1.0f : 1.0f, 1.0f + 0.1f * static_cast<float>(i % 3), 1.0f));
+            MeshRenderer* r = Place(parts[i % 5], {0, 0, 0}, &z->GetTransform());
+            if (i % 7 == 0) r->SetColor({1.0f, 0.6f, 0.6f, 1.0f});
+            if (i % 9 == 0) r->SetGlow({0.2f, 1.0f, 0.3f, 0.5f});
+        }
+    };
+    std::vector<uint8_t> pictures[2];
+    render::RenderStats stats[2];
+    for (int batched = 0; batched < 2; ++batched) {
+        GlRenderer::Options o;
+        o.settings.vignette = 0.0f;
+        o.settings.fogStart = 5.0f;
+        o.settings.fogEnd = 40.0f;
+        o.settings.fogAmount = 0.8f;
+        o.settings.saturation = 1.2f;
+        o.batchSmallMeshes = batched == 1;
+        MakeRenderer(o);
+        build();
+        Draw();
+        pictures[batched] = pixels;
+        stats[batched] = renderer->Stats();
+        scene.DestroyAll();
+    }
+    int differ = 0;
+    for (size_t i = 0; i < pictures[0].size(); i += 4) {
+        int d = 0;
+        for (size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(pictures[0][i + c] - pictures[1][i + c]));
+        if (d > 6) ++differ;
+    }
+    EXPECT_EQ(stats[0].instances, 2u + 60u) << "the whole crowd in view";
+    EXPECT_LT(differ, W * H / 500) << "at most 0.2% of the pixels differ visibly";
+    EXPECT_LT(stats[1].drawCalls + 2, stats[0].drawCalls) << "four zombie meshes and the bullet in one call";
+    EXPECT_EQ(stats[1].instances, stats[0].instances);
+    EXPECT_LT(stats[1].triangles, stats[0].triangles) << "faces turned from the eye are left out";
 }
 
 TEST_F(GlRendererTest, UiQuadsFillRoundAndCarryText) {

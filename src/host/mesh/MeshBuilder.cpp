@@ -80,6 +80,22 @@ void MeshBuilder::Box(glm::vec3 center, glm::vec3 h, glm::vec4 color, float yawD
     SetTransform(saved);
 }
 
+void MeshBuilder::BoxFace(glm::vec3 center, glm::vec3 h, int face, glm::vec4 color, float yawDegrees) {
+    const glm::mat4 saved = m_transform;
+    SetTransform(saved * glm::rotate(glm::translate(glm::mat4(1.0f), center), glm::radians(yawDegrees),
+                                     glm::vec3(0, 1, 0)));
+    auto c = [&](int i) {
+        return glm::vec3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z);
+    };
+    // The same corners and windings as Box's faces.
+    static constexpr int CORNERS[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+    if (face >= 0 && face < 6) {
+        const int* k = CORNERS[face];
+        Quad(c(k[0]), c(k[1]), c(k[2]), c(k[3]), color);
+    }
+    SetTransform(saved);
+}
+
 void MeshBuilder::QuadXZ(glm::vec3 center, float halfX, float halfZ, glm::vec4 color, float yawDegrees) {
     const glm::mat4 saved = m_transform;
     SetTransform(saved * glm::rotate(glm::translate(glm::mat4(1.0f), center), glm::radians(yawDegrees),

@@ -22,6 +22,10 @@ public:
 
     // Axis-aligned box (in local space) turned by `yawDegrees` about its centre's Y axis.
     void Box(glm::vec3 center, glm::vec3 halfExtents, glm::vec4 color, float yawDegrees = 0.0f);
+    // One face of the box Box would build: a one-sided rectangle for a thin
+    // mark on a surface (eyes, mouths, stripes), facing along `face` (0..5:
+    // -X, +X, -Y, +Y, -Z, +Z), the other five faces left out.
+    void BoxFace(glm::vec3 center, glm::vec3 halfExtents, int face, glm::vec4 color, float yawDegrees = 0.0f);
     // Horizontal rectangle facing +Y at height center.y, turned about Y.
     void QuadXZ(glm::vec3 center, float halfX, float halfZ, glm::vec4 color, float yawDegrees = 0.0f);
     // Prism with `sides` faces around `axis`; `base` is the centre of one cap,

@@ -628,7 +628,7 @@ bool Parts(Fields& f, Output out) {
             return false;
         }
         Fields p(part, f.Colors(), f.Where() + " part " + std::to_string(index));
-        const auto shape = p.Choice("shape", {"box", "prism", "cone", "sphere", "quad"});
+        const auto shape = p.Choice("shape", {"box", "prism", "cone", "sphere", "quad", "decal"});
         const glm::vec4 color = p.Color("color", "#ffffff");
         const float yaw = p.Num("yaw", 0.0f, -360.0f, 360.0f);
         const bool collide = p.Bool("collide", false);
@@ -639,6 +639,15 @@ bool Parts(Fields& f, Output out) {
             if (collide) {
                 out.Collision.AddBox(c, size * 0.5f, glm::angleAxis(glm::radians(yaw), glm::vec3(0, 1, 0)));
             }
+        } else if (shape == "decal") {
+            // A thin mark on a surface: of the box with this centre and size,
+            // only the face turned along "facing" (the five others would be
+            // slivers or hidden in what it lies on).
+            const glm::vec3 c = p.Vec3("center", glm::vec3(0.0f), -100.0f, 100.0f);
+            const glm::vec3 size = p.Vec3("size", glm::vec3(1.0f), 0.0f, 200.0f);
+            const std::string facing = p.Choice("facing", {"+z", "-z", "+x", "-x", "+y", "-y"});
+            const int axis = facing[1] == 'x' ? 0 : facing[1] == 'y' ? 1 : 2;
+            b.BoxFace(c, size * 0.5f, axis * 2 + (facing[0] == '+' ? 1 : 0), color, yaw);  // BoxFace's order
         } else if (shape == "quad") {
             const glm::vec3 c = p.Vec3("center", glm::vec3(0.0f), -100.0f, 100.0f);
             const glm::vec3 size = p.Vec3("size", glm::vec3(1.0f, 0.0f, 1.0f), 0.0f, 200.0f);

@@ -101,6 +101,7 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(Engine& engine, const Options& op
 std::string GlRenderer::Init() {
     const GlslDialect d = m_options.dialect;
     std::string err = m_scene.Build(d, shaders::SCENE_VERTEX, shaders::SCENE_FRAGMENT, "scene");
+    if (err.empty()) err = m_batch.Build(d, shaders::BATCH_VERTEX, shaders::BATCH_FRAGMENT, "batch");
     if (err.empty()) err = m_shadow.Build(d, shaders::SHADOW_VERTEX, shaders::SHADOW_FRAGMENT, "shadow");
     if (err.empty()) err = m_effects.Build(d, shaders::EFFECTS_VERTEX, shaders::EFFECTS_FRAGMENT, "effects");
     if (err.empty()) err = m_ui.Build(d, shaders::UI_VERTEX, shaders::UI_FRAGMENT, "ui");
@@ -112,6 +113,9 @@ std::string GlRenderer::Init() {
                    u("uShadowTaps"), u("uShadowTexel"),    u("uLightColor"), u("uSkyColor"),    u("uGroundColor"),
                    u("uCameraPos"), u("uFogColor"),       u("uFog"),        u("uSaturation"),  u("uGamma"),
                    u("uVertexLit")};
+    const auto b = [&](const char* n) { return m_batch.Uniform(n); };
+    m_bu = BatchUniforms{b("uViewProj"),   b("uShadowViewProj"), b("uShadowMap"),
+                         b("uShadowTaps"), b("uSaturation"),     b("uGamma")};
     m_shadowViewProjLoc = m_shadow.Uniform("uShadowViewProj");
     m_effectsViewProj = m_effects.Uniform("uViewProj");
     m_uiScreen = m_ui.Uniform("uScreen");
@@ -144,6 +148,25 @@ std::string GlRenderer::Init() {
     if (status != GL_FRAMEBUFFER_COMPLETE) return "shadow framebuffer incomplete";
 
     glGenBuffers(1, &m_instanceVbo);
+
+    for (Stream& st : m_smallStreams) {
+        glGenVertexArrays(1, &st.vao);
+        glGenBuffers(1, &st.vbo);
+        glGenBuffers(1, &st.ibo);
+        glBindVertexArray(st.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, st.vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, st.ibo);
+        const auto batchAttr = [](GLuint loc, GLint n, GLenum type, GLboolean norm, size_t offset) {
+            glEnableVertexAttribArray(loc);
+            glVertexAttribPointer(loc, n, type, norm, sizeof(BatchVertex), reinterpret_cast<void*>(offset));
+        };
+        batchAttr(0, 3, GL_FLOAT, GL_FALSE, offsetof(BatchVertex, position));
+        batchAttr(1, 3, GL_FLOAT, GL_FALSE, offsetof(BatchVertex, shadowPoint));
+        batchAttr(2, 4, GL_FLOAT, GL_FALSE, offsetof(BatchVertex, ambient));
+        batchAttr(3, 3, GL_FLOAT, GL_FALSE, offsetof(BatchVertex, sun));
+        batchAttr(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(BatchVertex, glow));
+    }
+    glBindVertexArray(0);
 
     glGenVertexArrays(1, &m_effectsVao);
     glGenBuffers(1, &m_effectsVbo);
@@ -202,6 +225,11 @@ GlRenderer::~GlRenderer() {
     const GLuint textures[] = {m_shadowTexture, m_atlasTexture, m_whiteTexture};
     glDeleteTextures(3, textures);
     glDeleteFramebuffers(1, &m_shadowFbo);
+    for (Stream& st : m_smallStreams) {
+        const GLuint streamBuffers[] = {st.vbo, st.ibo};
+        glDeleteBuffers(2, streamBuffers);
+        glDeleteVertexArrays(1, &st.vao);
+    }
     const GLuint buffers[] = {m_instanceVbo, m_effectsVbo, m_uiVbo};
     glDeleteBuffers(3, buffers);
     const GLuint arrays[] = {m_effectsVao, m_uiVao, m_emptyVao};
@@ -246,9 +274,13 @@ int32_t GlRenderer::Upload(const mesh::Mesh& m) {
         glVertexAttribDivisor(ATTR_MODEL + c, 1);
     }
     glBindVertexArray(0);
+    const auto id = static_cast<uint32_t>(m_meshes.size());
+    if (m_options.batchSmallMeshes && g.radius <= VERTEX_LIT_RADIUS) {
+        m_small.Prepare(id, packed, m_options.settings.gammaCorrect);
+    }
     m_meshes.push_back(g);
     m_customOwners.emplace_back();
-    return static_cast<int32_t>(m_meshes.size() - 1);
+    return static_cast<int32_t>(id);
 }
 
 int32_t GlRenderer::ResolveMesh(MeshRenderer& r) {
@@ -291,6 +323,7 @@ void GlRenderer::AfterSceneLoad() {
         glDeleteBuffers(1, &g.vbo);
         glDeleteBuffers(1, &g.ibo);
         g = GpuMesh{};
+        m_small.Forget(static_cast<uint32_t>(i));
         owner.reset();
     }
 }
@@ -464,6 +497,18 @@ void GlRenderer::DrawScene(Camera& camera) {
     glUniform1f(m_u.gamma, gamma ? 1.0f : 0.0f);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
+    // Small vertex-lit meshes in one stream, drawn in the near-to-far order
+    // where its nearest member falls.
+    m_small.Begin(BatchLighting{cameraPos, sun.direction, lightColor, sky, ground, fogColor, s.fogStart, s.fogEnd,
+                                s.fogAmount, shadow.texelWorld * 1.5f, gamma});
+    float smallNearest = 1e30f;
+    for (const DrawItem& it : m_items) {
+        if (!it.inMain || it.color.a < OPAQUE_ALPHA || !m_small.Has(it.mesh)) continue;
+        m_small.Add(it.mesh, it.model, it.color, it.glow);
+        smallNearest = std::min(smallNearest, it.viewDepth);
+    }
+    UploadSmallBatch();
+    const int taps = shadows ? s.shadowTaps : 0;
     // Near to far by each mesh's nearest instance: characters and buildings
     // before the ground they stand on, whose hidden pixels are then never shaded.
     const auto& batches = m_batcher.Batches();
@@ -478,12 +523,19 @@ void GlRenderer::DrawScene(Camera& camera) {
         const int want = g.radius <= VERTEX_LIT_RADIUS ? 1 : 0;
         if (want != vertexLit) glUniform1i(m_u.vertexLit, vertexLit = want);
     };
+    bool smallDrawn = m_small.Indices().empty();
     for (const uint32_t i : m_batchOrder) {
         const MeshBatch& b = batches[i];
+        if (!smallDrawn && m_nearest[b.mesh] > smallNearest) {
+            DrawSmallBatch(viewProj, shadow.viewProj, taps);
+            smallDrawn = true;
+        }
+        m_stats.instances += b.mainCount;
+        if (m_small.Has(b.mesh)) continue;  // in the stream
         lightPerCorner(m_meshes[b.mesh]);
         DrawMesh(m_meshes[b.mesh], b.mainFirst, b.mainCount, false);
-        m_stats.instances += b.mainCount;
     }
+    if (!smallDrawn) DrawSmallBatch(viewProj, shadow.viewProj, taps);
     // Faded objects, far to near: depth first so a building's own hidden
     // faces do not show through it, then its colour over what lies behind.
     if (!m_batcher.Transparent().empty()) {
@@ -510,6 +562,43 @@ void GlRenderer::DrawScene(Camera& camera) {
     DrawEffects(view, viewProj, cameraPos);
     // 4. Vignette.
     DrawVignette();
+}
+
+void GlRenderer::UploadSmallBatch() {
+    const auto& vertices = m_small.Vertices();
+    const auto& indices = m_small.Indices();
+    if (indices.empty()) return;
+    // Written in place, not reallocated: grown by doubling, so rarely.
+    const auto stream = [](GLenum target, GLuint buffer, size_t bytes, size_t& capacity, const void* data) {
+        glBindBuffer(target, buffer);
+        if (bytes > capacity) {
+            capacity = std::max(bytes, capacity * 2);
+            glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+    };
+    Stream& st = m_smallStreams[++m_smallFrame % m_smallStreams.size()];
+    glBindVertexArray(st.vao);
+    stream(GL_ARRAY_BUFFER, st.vbo, vertices.size() * sizeof(BatchVertex), st.vboCapacity, vertices.data());
+    stream(GL_ELEMENT_ARRAY_BUFFER, st.ibo, indices.size() * sizeof(uint32_t), st.iboCapacity, indices.data());
+    glBindVertexArray(0);
+}
+
+void GlRenderer::DrawSmallBatch(const glm::mat4& viewProj, const glm::mat4& shadowViewProj, int shadowTaps) {
+    const auto count = static_cast<GLsizei>(m_small.Indices().size());
+    if (count == 0) return;
+    m_batch.Use();
+    glUniformMatrix4fv(m_bu.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniformMatrix4fv(m_bu.shadowViewProj, 1, GL_FALSE, glm::value_ptr(shadowViewProj));
+    glUniform1i(m_bu.shadowMap, 0);
+    glUniform1i(m_bu.shadowTaps, shadowTaps);
+    glUniform1f(m_bu.saturation, m_options.settings.saturation);
+    glUniform1f(m_bu.gamma, m_options.settings.gammaCorrect ? 1.0f : 0.0f);
+    glBindVertexArray(m_smallStreams[m_smallFrame % m_smallStreams.size()].vao);
+    glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
+    ++m_stats.drawCalls;
+    m_stats.triangles += static_cast<uint64_t>(count / 3);
+    m_scene.Use();
 }
 
 void GlRenderer::DrawEffects(const glm::mat4& view, const glm::mat4& viewProj, const glm::vec3& cameraPos) {

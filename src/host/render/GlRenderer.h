@@ -7,13 +7,16 @@
 //      sun with soft (PCF) shadows, hemispherical sky/ground ambient, distance
 //      fog; one instanced draw per mesh, meshes with the nearest instances
 //      first (so the depth test spares the pixels behind them), then faded
-//      (transparent) objects far to near;
+//      (transparent) objects far to near; small vertex-lit meshes (characters'
+//      parts, projectiles) come from one stream built on the CPU instead
+//      (SmallMeshBatcher), one draw however many there are;
 //   3. blob shadows under characters, then particles and line strips
 //      (DrawLists), alpha and additive;
 //   4. a soft vignette;
 //   5. the UI draw lists and the F3 overlay on top.
 // It needs a current OpenGL 3.3 core (or ES 3.0) context for its whole life.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +37,7 @@
 #include "host/render/InstanceBatcher.h"
 #include "host/render/RenderSettings.h"
 #include "host/render/RenderStats.h"
+#include "host/render/SmallMeshBatcher.h"
 #include "host/render/TextLayout.h"
 
 namespace bt {
@@ -49,6 +53,10 @@ public:
         const mesh::MeshLibrary* meshes = nullptr;  // recipes by name; may be null
         RenderSettings settings;
         GlslDialect dialect = GlslDialect::DESKTOP_330;
+        // Small vertex-lit meshes go through one CPU-built stream (see
+        // SmallMeshBatcher) instead of one instance each; off draws them all
+        // instanced (the same picture, for comparison).
+        bool batchSmallMeshes = true;
     };
 
     // Builds the GPU resources; null with *error when a shader does not
@@ -107,6 +115,8 @@ private:
     void BindInstances(uint32_t first);
     void DrawMesh(const GpuMesh& m, uint32_t first, uint32_t count, bool shadowPass);
     void DrawScene(Camera& camera);
+    void UploadSmallBatch();
+    void DrawSmallBatch(const glm::mat4& viewProj, const glm::mat4& shadowViewProj, int shadowTaps);
     void DrawEffects(const glm::mat4& view, const glm::mat4& viewProj, const glm::vec3& cameraPos);
     void DrawVignette();
     void DrawUi();
@@ -121,8 +131,11 @@ private:
     RenderStats m_stats;
     RenderStats m_lastStats;  // the finished previous frame, for the overlay
 
-    GlProgram m_scene, m_shadow, m_effects, m_ui, m_vignette;
+    GlProgram m_scene, m_batch, m_shadow, m_effects, m_ui, m_vignette;
     Uniforms m_u{};
+    struct BatchUniforms {
+        GLint viewProj, shadowViewProj, shadowMap, shadowTaps, saturation, gamma;
+    } m_bu{};
     GLint m_shadowViewProjLoc = -1, m_effectsViewProj = -1, m_uiScreen = -1, m_uiAtlas = -1, m_uiSprite = -1,
           m_vignetteStrength = -1, m_vignetteAspect = -1;
     GLuint m_shadowFbo = 0, m_shadowTexture = 0;
@@ -139,6 +152,15 @@ private:
     std::vector<glm::vec4> m_blobs;        // x, z, radius, opacity of this frame's blob shadows
     GLuint m_instanceVbo = 0;
     size_t m_instanceCapacity = 0;
+    SmallMeshBatcher m_small;              // this frame's small meshes in world space
+    // Two sets, a frame each: this frame's upload never waits for the
+    // rasteriser to finish with the last frame's.
+    struct Stream {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        size_t vboCapacity = 0, iboCapacity = 0;
+    };
+    std::array<Stream, 2> m_smallStreams{};
+    uint32_t m_smallFrame = 0;
 
     std::vector<EffectVertex> m_alphaEffects, m_additiveEffects;
     GLuint m_effectsVao = 0, m_effectsVbo = 0;

@@ -135,6 +135,43 @@ void main() {
 }
 )";
 
+// Small vertex-lit meshes batched on the CPU (see SmallMeshBatcher): the
+// corners come in world space, already lit but for the sun's shadow, with
+// the fog folded in. Only corners facing the sun look the shadow up.
+const char* const BATCH_VERTEX = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aShadowPoint;
+layout(location = 2) in vec4 aAmbient;
+layout(location = 3) in vec3 aSun;
+layout(location = 4) in vec4 aGlow;
+uniform mat4 uViewProj;
+uniform mat4 uShadowViewProj;
+uniform sampler2DShadow uShadowMap;
+uniform int uShadowTaps;
+uniform float uSaturation;
+uniform float uGamma;
+out vec4 vColor;
+void main() {
+    float lit = 1.0;
+    if (uShadowTaps > 0 && aSun.r + aSun.g + aSun.b > 0.0) {
+        vec3 p = (uShadowViewProj * vec4(aShadowPoint, 1.0)).xyz * 0.5 + 0.5;
+        if (p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) lit = texture(uShadowMap, p);
+    }
+    vec3 c = aAmbient.rgb + aSun * lit;
+    c = uGamma > 0.5 ? pow(c, vec3(1.0 / 2.2)) : c;
+    float grey = dot(c, vec3(0.299, 0.587, 0.114));
+    c = clamp(mix(vec3(grey), c, uSaturation), 0.0, 1.0);
+    vColor = vec4(mix(c, aGlow.rgb, aGlow.a), aAmbient.a);
+    gl_Position = uViewProj * vec4(aPosition, 1.0);
+}
+)";
+
+const char* const BATCH_FRAGMENT = R"(
+in vec4 vColor;
+layout(location = 0) out vec4 oColor;
+void main() { oColor = vColor; }
+)";
+
 const char* const SHADOW_VERTEX = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 3) in vec4 aModel0;

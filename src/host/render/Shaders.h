@@ -6,6 +6,8 @@ namespace bt::render::shaders {
 
 extern const char* const SCENE_VERTEX;
 extern const char* const SCENE_FRAGMENT;
+extern const char* const BATCH_VERTEX;
+extern const char* const BATCH_FRAGMENT;
 extern const char* const SHADOW_VERTEX;
 extern const char* const SHADOW_FRAGMENT;
 extern const char* const EFFECTS_VERTEX;
