@@ -91,6 +91,13 @@ public:
     // False once this component's class turned out to have no animator-moved step.
     bool TakesAnimatorMoved() const { return (m_idleHooks & HOOK_ANIMATOR_MOVED) == 0; }
 
+    // What the UI system found this component's class to be (canvas, graphic,
+    // pointer handler, ...), as its own bits; 0 until it looked. A
+    // component's class never changes, so the UI works it out once instead
+    // of casting every component on every layout.
+    uint16_t UiKinds() const { return m_uiKinds; }
+    void SetUiKinds(uint16_t kinds) { m_uiKinds = kinds; }
+
 private:
     friend class RoutineScheduler;
     // This component's routines that the scheduler still holds.
@@ -103,8 +110,12 @@ private:
     bool m_enabledCalled = false;  // between OnEnable and OnDisable
     bool m_awaitingFirstFrame = false;  // listed for its first frame step
     bool m_destroyed = false;
+    bool m_typeMatched = false;  // found by a search by type (see Scene::MatchesOf)
     static constexpr uint8_t HOOK_PHYSICS_STEP = 1, HOOK_FRAME = 2, HOOK_LATE_FRAME = 4, HOOK_ANIMATOR_MOVED = 8;
-    uint8_t m_idleHooks = 0;  // HOOK_* bits of moments found not overridden
+    uint8_t m_idleHooks = 0;    // HOOK_* bits of moments found not overridden
+    uint8_t m_parkedHooks = 0;  // HOOK_* bits of moments whose list it left while inactive
+    uint16_t m_uiKinds = 0;
+    uint64_t m_order = 0;       // creation order in the scene (attach order)
 };
 
 }  // namespace bt

@@ -36,10 +36,11 @@ struct BuildState {
 
 Scene::Scene(Engine* engine) : m_engine(engine) {
     m_components.reserve(4096);
-    m_physicsStepCallers.reserve(1024);
-    m_frameCallers.reserve(1024);
-    m_lateFrameCallers.reserve(1024);
+    m_physicsStepCallers.callers.reserve(1024);
+    m_frameCallers.callers.reserve(1024);
+    m_lateFrameCallers.callers.reserve(1024);
     m_pendingFirstFrame.reserve(1024);
+    m_typeMatches.reserve(32);
 }
 
 Scene::~Scene() { DestroyAll(); }
@@ -55,9 +56,10 @@ SceneObject* Scene::CreateObject(std::string name, Transform* parent) {
 
 void Scene::OnComponentAttached(Component* c) {
     m_components.push_back(c);
-    m_physicsStepCallers.push_back(c);
-    m_frameCallers.push_back(c);
-    m_lateFrameCallers.push_back(c);
+    c->m_order = m_nextOrder++;
+    // The newest component comes last in creation order.
+    for (CallerList* list : {&m_physicsStepCallers, &m_frameCallers, &m_lateFrameCallers})
+        list->callers.push_back(Caller{c->m_order, c});
     if (m_building > 0) {
         m_builtComponents.push_back(c);
         return;
@@ -74,6 +76,7 @@ void Scene::Activate(Component* c) {
     }
     if (c->m_enabled && !c->m_enabledCalled) {
         c->m_enabledCalled = true;
+        Unpark(c);
         c->OnEnable();
         if (!c->m_started && !c->m_awaitingFirstFrame) {
             c->m_awaitingFirstFrame = true;
@@ -452,6 +455,7 @@ void Scene::DestroyComponentNow(Component* c) {
     if (c->m_destroyed) return;
     Deactivate(c, true);
     c->m_destroyed = true;
+    if (c->m_typeMatched) ++m_matchedRemovals;
     if (c->m_created) c->OnDestroyed();
     m_engine->Routines().StopAll(c);
     m_engine->Routines().ForgetOwner(c);
@@ -504,9 +508,20 @@ void Scene::FlushDestroyed() {
     if (m_graveyard.empty() && m_objectsAwaitingFree == 0) return;
     auto destroyed = [](Component* c) { return c->m_destroyed; };
     std::erase_if(m_components, destroyed);
-    std::erase_if(m_physicsStepCallers, destroyed);
-    std::erase_if(m_frameCallers, destroyed);
-    std::erase_if(m_lateFrameCallers, destroyed);
+    for (CallerList* list : {&m_physicsStepCallers, &m_frameCallers, &m_lateFrameCallers}) {
+        if (list->walk == SIZE_MAX) {
+            std::erase_if(list->callers, [](const Caller& k) { return k.component != nullptr && k.component->m_destroyed; });
+            continue;
+        }
+        // A pass is running over this list (a scene loaded from inside a
+        // callback): its indices must hold, so the entries only go null.
+        for (Caller& k : list->callers) {
+            if (k.component != nullptr && k.component->m_destroyed) {
+                k.component = nullptr;
+                ++list->holes;
+            }
+        }
+    }
     std::erase_if(m_pendingFirstFrame, destroyed);
     m_graveyard.clear();
     std::erase_if(m_objects, [](const std::unique_ptr<SceneObject>& o) { return o->m_destroyed; });
@@ -553,25 +568,71 @@ void Scene::RunFirstFrames() {
     m_pendingFirstFrame.clear();
 }
 
-void Scene::RunEach(std::vector<Component*>& callers, uint8_t idleBit, void (Component::*moment)()) {
-    // Components attached during the pass wait for the next one. The list is
-    // compacted as it goes; indices stay valid if a callback appends.
-    const size_t n = callers.size();
-    size_t keep = 0;
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = callers[i];
-        if (c->m_destroyed || (c->m_idleHooks & idleBit) != 0) continue;
-        callers[keep++] = c;
-        if (c->m_started && c->IsActiveAndEnabled()) (c->*moment)();
+// A pass calls, in creation order, the components of the list that have
+// had their first frame and are active and enabled when their turn comes.
+// Components attached during the pass get no call from it (they have not had
+// their first frame). A component enabled (or whose object is activated)
+// during the pass is called by it when it comes after the running component
+// in creation order, otherwise from the next pass: the same as if inactive
+// components had stayed listed. Those that left wait off the list.
+void Scene::RunEach(CallerList& list, void (Component::*moment)()) {
+    std::vector<Caller>& callers = list.callers;
+    // callers may grow during the pass (components put back, components
+    // attached); list.walk is kept pointing at the running entry.
+    for (list.walk = 0; list.walk < callers.size(); ++list.walk) {
+        Component* c = callers[list.walk].component;
+        if (c == nullptr) continue;
+        bool leave = c->m_destroyed || (c->m_idleHooks & list.hook) != 0;
+        if (!leave && !c->IsActiveAndEnabled()) {
+            c->m_parkedHooks |= list.hook;
+            leave = true;
+        }
+        if (leave) {
+            callers[list.walk].component = nullptr;
+            ++list.holes;
+            continue;
+        }
+        if (c->m_started) (c->*moment)();
     }
-    callers.erase(callers.begin() + static_cast<std::ptrdiff_t>(keep), callers.begin() + static_cast<std::ptrdiff_t>(n));
+    list.walk = SIZE_MAX;
+    if (list.holes > 0) {
+        std::erase_if(callers, [](const Caller& k) { return k.component == nullptr; });
+        list.holes = 0;
+    }
 }
 
-void Scene::RunPhysicsStep() { RunEach(m_physicsStepCallers, Component::HOOK_PHYSICS_STEP, &Component::OnPhysicsStep); }
+// Back into its place in creation order. The list's capacity already held
+// every component attached, so putting one back allocates nothing.
+void Scene::InsertCaller(CallerList& list, Component* c) {
+    std::vector<Caller>& callers = list.callers;
+    auto it = std::lower_bound(callers.begin(), callers.end(), c->m_order,
+                               [](const Caller& k, uint64_t order) { return k.order < order; });
+    const size_t at = static_cast<size_t>(it - callers.begin());
+    if (it != callers.end() && it->order == c->m_order) {
+        // Its own place, left null by the running pass.
+        if (it->component == nullptr) {
+            it->component = c;
+            --list.holes;
+        }
+        return;
+    }
+    callers.insert(it, Caller{c->m_order, c});
+    if (list.walk != SIZE_MAX && at <= list.walk) ++list.walk;
+}
 
-void Scene::RunFrame() { RunEach(m_frameCallers, Component::HOOK_FRAME, &Component::OnFrame); }
+void Scene::Unpark(Component* c) {
+    if (c->m_parkedHooks == 0) return;
+    for (CallerList* list : {&m_physicsStepCallers, &m_frameCallers, &m_lateFrameCallers}) {
+        if ((c->m_parkedHooks & list->hook) != 0) InsertCaller(*list, c);
+    }
+    c->m_parkedHooks = 0;
+}
 
-void Scene::RunLateFrame() { RunEach(m_lateFrameCallers, Component::HOOK_LATE_FRAME, &Component::OnLateFrame); }
+void Scene::RunPhysicsStep() { RunEach(m_physicsStepCallers, &Component::OnPhysicsStep); }
+
+void Scene::RunFrame() { RunEach(m_frameCallers, &Component::OnFrame); }
+
+void Scene::RunLateFrame() { RunEach(m_lateFrameCallers, &Component::OnLateFrame); }
 
 void Scene::NotifySceneLoaded() {
     const size_t n = m_components.size();
@@ -582,6 +643,36 @@ void Scene::NotifySceneLoaded() {
 }
 
 // ---- finding --------------------------------------------------------------
+
+const std::vector<Scene::TypeMatch>& Scene::MatchesOf(const void* key, void* (*cast)(Component*)) const {
+    TypeMatches* entry = nullptr;
+    for (TypeMatches& m : m_typeMatches) {
+        if (m.key == key) {
+            entry = &m;
+            break;
+        }
+    }
+    if (entry == nullptr) entry = &m_typeMatches.emplace_back(TypeMatches{key, m_matchedRemovals, 0, {}});
+    if (entry->removals != m_matchedRemovals) {
+        // One it had found is gone: look at everything again.
+        entry->matches.clear();
+        entry->lastOrder = 0;
+        entry->removals = m_matchedRemovals;
+    }
+    // m_components is in attach order: the ones not yet looked at are its tail.
+    size_t from = m_components.size();
+    while (from > 0 && m_components[from - 1]->m_order > entry->lastOrder) --from;
+    for (size_t i = from; i < m_components.size(); ++i) {
+        Component* c = m_components[i];
+        if (c->m_destroyed) continue;
+        if (void* t = cast(c)) {
+            entry->matches.push_back(TypeMatch{c, t});
+            c->m_typeMatched = true;
+        }
+    }
+    if (!m_components.empty()) entry->lastOrder = std::max(entry->lastOrder, m_components.back()->m_order);
+    return entry->matches;
+}
 
 SceneObject* Scene::FindWithTag(std::string_view tag) const {
     for (const auto& o : m_objects) {

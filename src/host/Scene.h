@@ -52,21 +52,22 @@ public:
     // The object (a root; a child's root is used) survives scene loads.
     void MarkPersistent(SceneObject* obj);
 
+    // Searches by type, in creation order. What a type matches is kept: a
+    // search looks only at the components attached since the previous one,
+    // and starts over only when a component it had found is destroyed; so
+    // repeated searches cost their matches, not the whole scene. Whether an
+    // object is active is looked at on each search.
     template <typename T>
     T* FindObjectOfType(bool includeInactive = false) const {
-        for (Component* c : m_components) {
-            if (c->m_destroyed) continue;
-            if (!includeInactive && !c->Owner()->ActiveInHierarchy()) continue;
-            if (auto* t = dynamic_cast<T*>(c)) return t;
+        for (const TypeMatch& m : MatchesOf(&TYPE_KEY<T>, &CastTo<T>)) {
+            if (includeInactive || m.component->Owner()->ActiveInHierarchy()) return static_cast<T*>(m.cast);
         }
         return nullptr;
     }
     template <typename T>
     void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
-        for (Component* c : m_components) {
-            if (c->m_destroyed) continue;
-            if (!includeInactive && !c->Owner()->ActiveInHierarchy()) continue;
-            if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        for (const TypeMatch& m : MatchesOf(&TYPE_KEY<T>, &CastTo<T>)) {
+            if (includeInactive || m.component->Owner()->ActiveInHierarchy()) out.push_back(static_cast<T*>(m.cast));
         }
     }
     // Active objects only.
@@ -99,6 +100,28 @@ public:
     void OnEnabledChanged(Component* c);
 
 private:
+    // One component a type matched, and the component seen as that type.
+    struct TypeMatch {
+        Component* component;
+        void* cast;
+    };
+    template <typename T>
+    static inline constexpr char TYPE_KEY = 0;  // its address names T
+    template <typename T>
+    static void* CastTo(Component* c) {
+        return dynamic_cast<T*>(c);
+    }
+    const std::vector<TypeMatch>& MatchesOf(const void* key, void* (*cast)(Component*)) const;
+    struct TypeMatches {
+        const void* key;
+        uint64_t removals;   // m_matchedRemovals when last brought up to date
+        uint64_t lastOrder;  // the newest component looked at
+        std::vector<TypeMatch> matches;
+    };
+    mutable std::vector<TypeMatches> m_typeMatches;
+    // Bumped when a component some search had found is destroyed.
+    uint64_t m_matchedRemovals = 0;
+
     void Activate(Component* c);
     void Deactivate(Component* c, bool objectDeactivated);
     void DestroyObjectNow(SceneObject* obj);
@@ -110,18 +133,39 @@ private:
     std::string BindAll(BuildState& st);
     void FinishBuild(BuildState& st, Transform* parent, bool failed);
 
+    // One per-frame moment's callers: creation order, by the order number
+    // each component gets when attached. Entries of a pass that left the
+    // list are null until the pass ends (their order stays, so the list
+    // stays searchable). Components that are not active and enabled are
+    // parked off the list and put back in their place when enabled again,
+    // so a pool of inactive objects costs the frame nothing.
+    struct Caller {
+        uint64_t order;
+        Component* component;
+    };
+    struct CallerList {
+        std::vector<Caller> callers;
+        uint8_t hook;                 // the Component::HOOK_* bit of the moment
+        size_t walk = SIZE_MAX;       // index of the running caller during a pass
+        size_t holes = 0;             // null entries left by the running pass
+    };
+    void RunEach(CallerList& list, void (Component::*moment)());
+    void Unpark(Component* c);
+    static void InsertCaller(CallerList& list, Component* c);
+
     Engine* m_engine;
     std::string m_name;
     int m_buildIndex = -1;
     uint64_t m_nextId = 1;
+    uint64_t m_nextOrder = 1;
     std::vector<std::unique_ptr<SceneObject>> m_objects;   // every object, the destroyed until the frame ends
     std::vector<Component*> m_components;                  // every component, creation order
-    // Per-frame callers in creation order; a component leaves a list once its
-    // class turns out not to override that moment, or when it is destroyed.
-    std::vector<Component*> m_physicsStepCallers;
-    std::vector<Component*> m_frameCallers;
-    std::vector<Component*> m_lateFrameCallers;
-    static void RunEach(std::vector<Component*>& callers, uint8_t idleBit, void (Component::*moment)());
+    // Per-frame callers in creation order; a component leaves a list for good
+    // once its class turns out not to override that moment, or when it is
+    // destroyed, and for a while when it is inactive or disabled.
+    CallerList m_physicsStepCallers{{}, Component::HOOK_PHYSICS_STEP};
+    CallerList m_frameCallers{{}, Component::HOOK_FRAME};
+    CallerList m_lateFrameCallers{{}, Component::HOOK_LATE_FRAME};
     std::vector<Component*> m_pendingFirstFrame;           // enabled, awaiting their first frame
     std::vector<std::unique_ptr<Component>> m_graveyard;   // destroyed, freed at frame end
     size_t m_objectsAwaitingFree = 0;  // destroyed, still listed until the frame ends

@@ -148,6 +148,82 @@ TEST_F(LifecycleTest, PerFrameCallsKeepCreationOrderAsQuietAndDestroyedComponent
                                              "b:frame", "d:frame", "a:late", "b:late", "d:late"}));
 }
 
+// A component that sleeps (its object inactive, or itself disabled) leaves
+// the per-frame calls and comes back in its place in creation order. Woken
+// inside a pass, it is called by that pass when it comes after the component
+// that woke it, otherwise from the next pass; woken between frames, from the
+// next frame on. Destroyed while asleep, it is simply gone.
+TEST_F(LifecycleTest, SleepingComponentsComeBackInTheirPlaceInCreationOrder) {
+    enum class Sleep { OBJECT, COMPONENT };
+    struct Case {
+        const char* name;
+        Sleep sleep;
+        const char* waker;  // "a" or "c" wakes b in its frame step; "" between frames
+        std::vector<std::string> wakeFrame;
+    };
+    const std::vector<std::string> allThree = {"a:physics", "b:physics", "c:physics", "a:frame", "b:frame",
+                                               "c:frame",   "a:late",    "b:late",    "c:late"};
+    const std::vector<std::string> byEarlier = {"a:physics", "c:physics", "a:frame", "b:enable", "b:frame",
+                                                "c:frame",   "a:late",    "b:late",  "c:late"};
+    const std::vector<std::string> byLater = {"a:physics", "c:physics", "a:frame", "c:frame",
+                                              "b:enable",  "a:late",    "b:late",  "c:late"};
+    const Case cases[] = {
+        {"object woken by an earlier component", Sleep::OBJECT, "a", byEarlier},
+        {"object woken by a later component", Sleep::OBJECT, "c", byLater},
+        {"object woken between frames", Sleep::OBJECT, "", allThree},
+        {"component woken by an earlier component", Sleep::COMPONENT, "a", byEarlier},
+        {"component woken by a later component", Sleep::COMPONENT, "c", byLater},
+        {"component woken between frames", Sleep::COMPONENT, "", allThree},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        test::TestEngine& engine = e;
+        engine->Time().SetFixedDeltaTime(1.0f / 60.0f);
+        Scene& s = engine.GetScene();
+        s.DestroyAll();
+        Probe* a = s.CreateObject("a")->AddComponent<Probe>();
+        Probe* b = s.CreateObject("b")->AddComponent<Probe>();
+        Probe* c = s.CreateObject("c")->AddComponent<Probe>();
+        auto setAwake = [&](bool awake) {
+            if (k.sleep == Sleep::OBJECT) {
+                b->Owner()->SetActive(awake);
+            } else {
+                b->SetEnabled(awake);
+            }
+        };
+        engine.Frames(2);
+        setAwake(false);
+        engine.Frames(3);  // several passes without b
+        log.clear();
+        const std::string waker = k.waker;
+        if (waker.empty()) {
+            setAwake(true);
+            log.clear();
+        } else {
+            Probe* w = waker == "a" ? a : c;
+            w->onFrame = [&](Probe& self) {
+                self.onFrame = nullptr;
+                setAwake(true);
+            };
+        }
+        engine.Frames(1);
+        EXPECT_EQ(log, k.wakeFrame);
+        log.clear();
+        engine.Frames(1);
+        EXPECT_EQ(log, allThree);
+
+        // Asleep again, then destroyed: it is never called again.
+        setAwake(false);
+        engine.Frames(1);
+        s.DestroyImmediate(b->Owner());
+        log.clear();
+        engine.Frames(2);
+        EXPECT_EQ(log, (std::vector<std::string>{"a:physics", "c:physics", "a:frame", "c:frame", "a:late", "c:late",
+                                                 "a:physics", "c:physics", "a:frame", "c:frame", "a:late",
+                                                 "c:late"}));
+    }
+}
+
 TEST_F(LifecycleTest, DestructionIsDeferredAndHandlesEmpty) {
     SceneObject* a = e.GetScene().CreateObject("a");
     SceneObject* child = e.GetScene().CreateObject("child", &a->GetTransform());
@@ -208,6 +284,66 @@ TEST_F(LifecycleTest, FindingByTypeTagAndName) {
     EXPECT_EQ(a->GetComponentInChildren<Probe>(), nullptr);
     EXPECT_EQ(a->GetComponentInChildren<Probe>(true), probe);
     EXPECT_EQ(e.GetScene().Find("b"), nullptr);
+}
+
+// An interface beside Component, found through a search by type.
+class Counted {
+public:
+    virtual ~Counted() = default;
+    int id = 0;
+};
+class CountedProbe : public Probe, public Counted {};
+
+// Searches by type keep what they matched and look only at what was attached
+// since: every attach and destruction must still show in the next search,
+// and so must an object's activity, which the kept matches do not record.
+TEST_F(LifecycleTest, SearchesByTypeSeeEveryAttachDestroyAndActivation) {
+    Scene& s = e.GetScene();
+    auto ids = [&](bool includeInactive) {
+        std::vector<Counted*> found;
+        s.FindObjectsOfType<Counted>(found, includeInactive);
+        std::vector<int> out;
+        for (Counted* c : found) out.push_back(c->id);
+        return out;
+    };
+    auto make = [&](int id) {
+        auto* p = s.CreateObject("n" + std::to_string(id))->AddComponent<CountedProbe>();
+        p->id = id;
+        return p;
+    };
+    CountedProbe* one = make(1);
+    SceneObject* plain = s.CreateObject("plain");
+    plain->AddComponent<Probe>();
+    CountedProbe* two = make(2);
+    EXPECT_EQ(ids(false), (std::vector<int>{1, 2}));
+    EXPECT_EQ(s.FindObjectOfType<Counted>(), static_cast<Counted*>(one));
+
+    CountedProbe* three = make(3);
+    EXPECT_EQ(ids(false), (std::vector<int>{1, 2, 3})) << "attached after the first search";
+
+    one->Owner()->SetActive(false);
+    EXPECT_EQ(ids(false), (std::vector<int>{2, 3}));
+    EXPECT_EQ(ids(true), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(s.FindObjectOfType<Counted>(), static_cast<Counted*>(two));
+    EXPECT_EQ(s.FindObjectOfType<Counted>(true), static_cast<Counted*>(one));
+
+    s.DestroyImmediate(two);
+    EXPECT_EQ(ids(true), (std::vector<int>{1, 3})) << "destroyed at once";
+    s.Destroy(three->Owner());
+    EXPECT_EQ(ids(true), (std::vector<int>{1, 3})) << "a deferred destruction waits for the frame's end";
+    e.Frames(1);
+    EXPECT_EQ(ids(true), (std::vector<int>{1}));
+    EXPECT_EQ(s.FindObjectOfType<Counted>(), nullptr);
+
+    // Destroying what no search found, then attaching: only the new one shows.
+    s.DestroyImmediate(plain);
+    make(5);
+    EXPECT_EQ(ids(true), (std::vector<int>{1, 5}));
+
+    s.DestroyAll();
+    EXPECT_TRUE(ids(true).empty());
+    make(4);
+    EXPECT_EQ(ids(false), (std::vector<int>{4}));
 }
 
 TEST_F(LifecycleTest, SceneLoadKeepsPersistentObjectsAndTellsEveryone) {

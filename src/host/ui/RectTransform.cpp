@@ -4,6 +4,7 @@
 
 #include "host/SceneObject.h"
 #include "host/ui/Canvas.h"
+#include "host/ui/UiKinds.h"
 
 namespace bt {
 
@@ -23,14 +24,26 @@ ScreenRect RectTransform::ComputeRect(const ScreenRect& parent, float scale) con
     return ScreenRect{a + offsetMin * scale, b + offsetMax * scale};
 }
 
+// The lookups below run for every widget that follows its layout on every
+// frame (the sticks): they use the kinds the UI keeps on each component
+// instead of casting every component of every parent.
+namespace {
+const Canvas* CanvasOn(const SceneObject& object) {
+    return static_cast<const Canvas*>(FirstOfUiKind(object, UI_KIND_CANVAS));
+}
+}  // namespace
+
 float RectTransform::ScaleOf(const SceneObject& object) {
-    const Canvas* canvas = object.GetComponentInParent<Canvas>();
-    return canvas != nullptr ? canvas->ScaleFactor() : 1.0f;
+    for (const Transform* t = &object.GetTransform(); t != nullptr; t = t->Parent()) {
+        if (const Canvas* canvas = CanvasOn(*t->Owner())) return canvas->ScaleFactor();
+    }
+    return 1.0f;
 }
 
 ScreenRect RectTransform::RectOf(const SceneObject& object) {
-    if (const Canvas* canvas = object.GetComponent<Canvas>()) return canvas->RootRect();
-    if (const RectTransform* rt = object.GetComponent<RectTransform>()) return rt->WorldRect();
+    if (const Canvas* canvas = CanvasOn(object)) return canvas->RootRect();
+    if (const auto* rt = static_cast<const RectTransform*>(FirstOfUiKind(object, UI_KIND_RECT_TRANSFORM)))
+        return rt->WorldRect();
     const Transform* parent = object.GetTransform().Parent();
     return parent != nullptr ? RectOf(*parent->Owner()) : Screen::Full();
 }
@@ -41,7 +54,7 @@ ScreenRect RectTransform::ParentRect() const {
 }
 
 ScreenRect RectTransform::WorldRect() const {
-    if (const Canvas* canvas = Owner()->GetComponent<Canvas>()) return canvas->RootRect();
+    if (const Canvas* canvas = CanvasOn(*Owner())) return canvas->RootRect();
     return ComputeRect(ParentRect(), CanvasScale());
 }
 

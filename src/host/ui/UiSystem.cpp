@@ -15,6 +15,7 @@
 #include "host/ui/ScrollContent.h"
 #include "host/ui/Selectable.h"
 #include "host/ui/Text.h"
+#include "host/ui/UiKinds.h"
 
 namespace bt {
 
@@ -54,7 +55,8 @@ void UiSystem::CollectNodes() {
         st.canvasRoot = canvas->Owner();
         st.sortOrder = canvas->sortOrder;
         st.scale = canvas->ScaleFactor();
-        const GraphicRaycaster* raycaster = canvas->Owner()->GetComponent<GraphicRaycaster>();
+        // The first raycaster of the canvas's object decides.
+        const Component* raycaster = FirstOfUiKind(*canvas->Owner(), UI_KIND_RAYCASTER);
         st.interactive = raycaster != nullptr && raycaster->IsActiveAndEnabled();
         Visit(*canvas->Owner(), canvas->RootRect(), st, true);
     }
@@ -63,14 +65,23 @@ void UiSystem::CollectNodes() {
 
 void UiSystem::Visit(SceneObject& obj, const ScreenRect& parentRect, VisitState st, bool isRoot) {
     if (!obj.ActiveInHierarchy()) return;
+    // The object's first canvas, rectangle and panel, and all it holds.
+    const RectTransform* rt = nullptr;
+    const PanelAnimator* panel = nullptr;
+    uint16_t held = 0;
+    for (const auto& owned : obj.Components()) {
+        Component* c = owned.get();
+        const uint16_t k = UiKindsOf(c);
+        if ((k & UI_KIND_RECT_TRANSFORM) != 0 && rt == nullptr) rt = static_cast<const RectTransform*>(c);
+        if ((k & UI_KIND_PANEL) != 0 && panel == nullptr) panel = static_cast<const PanelAnimator*>(c);
+        held |= k;
+    }
     ScreenRect rect = parentRect;
     if (!isRoot) {
-        if (obj.GetComponent<Canvas>() != nullptr) return;  // a nested canvas lays itself out
-        if (const RectTransform* rt = obj.GetComponent<RectTransform>())
-            rect = rt->ComputeRect(parentRect, st.scale);
+        if ((held & UI_KIND_CANVAS) != 0) return;  // a nested canvas lays itself out
+        if (rt != nullptr) rect = rt->ComputeRect(parentRect, st.scale);
     }
-    if (const PanelAnimator* panel = obj.GetComponent<PanelAnimator>();
-        panel && panel->IsActiveAndEnabled()) {
+    if (panel != nullptr && panel->IsActiveAndEnabled()) {
         if (!panel->Visible()) return;
         const glm::vec2 offset = panel->Offset() * st.scale;
         rect.min += offset;
@@ -78,32 +89,39 @@ void UiSystem::Visit(SceneObject& obj, const ScreenRect& parentRect, VisitState 
         st.alpha *= panel->Alpha();
         st.interactive = st.interactive && panel->Interactive();
     }
+    constexpr uint16_t LISTED = UI_KIND_GRAPHIC | UI_KIND_SELECTABLE | UI_KIND_POLL_HANDLER | UI_KIND_SCROLL;
     ScrollContent* scroll = nullptr;
-    for (const auto& owned : obj.Components()) {
-        Component* c = owned.get();
-        if (!c->IsActiveAndEnabled()) continue;
-        if (auto* g = dynamic_cast<Graphic*>(c)) {
-            Node n;
-            n.graphic = g;
-            n.kind = dynamic_cast<Text*>(g) != nullptr ? GraphicKind::TEXT : GraphicKind::IMAGE;
-            n.canvasRoot = st.canvasRoot;
-            n.rect = rect;
-            n.clip = st.clip;
-            n.clipped = st.clipped;
-            n.alpha = st.alpha;
-            n.scale = st.scale;
-            n.interactive = st.interactive;
-            m_nodes.push_back(n);
-        }
-        if (auto* s = dynamic_cast<Selectable*>(c)) {
-            m_tints.push_back(Tint{s->TargetGraphic(), s});
-            const bool visibleHere = !st.clipped || st.clip.Contains(rect.Center());
-            if (st.interactive && s->IsInteractable() && visibleHere) {
-                m_candidates.push_back(Candidate{s, rect.Center(), st.sortOrder});
+    if ((held & LISTED) != 0) {
+        for (const auto& owned : obj.Components()) {
+            Component* c = owned.get();
+            const uint16_t k = c->UiKinds();
+            if ((k & LISTED) == 0 || !c->IsActiveAndEnabled()) continue;
+            if ((k & UI_KIND_GRAPHIC) != 0) {
+                Node n;
+                n.graphic = static_cast<Graphic*>(c);
+                n.kind = (k & UI_KIND_TEXT) != 0 ? GraphicKind::TEXT : GraphicKind::IMAGE;
+                n.canvasRoot = st.canvasRoot;
+                n.rect = rect;
+                n.clip = st.clip;
+                n.clipped = st.clipped;
+                n.alpha = st.alpha;
+                n.scale = st.scale;
+                n.interactive = st.interactive;
+                m_nodes.push_back(n);
             }
+            if ((k & UI_KIND_SELECTABLE) != 0) {
+                auto* s = static_cast<Selectable*>(c);
+                m_tints.push_back(Tint{s->TargetGraphic(), s});
+                const bool visibleHere = !st.clipped || st.clip.Contains(rect.Center());
+                if (st.interactive && s->IsInteractable() && visibleHere) {
+                    m_candidates.push_back(Candidate{s, rect.Center(), st.sortOrder});
+                }
+            }
+            // An interface beside Component: only a cast finds it, and only
+            // the few components that are one are cast.
+            if ((k & UI_KIND_POLL_HANDLER) != 0) m_pollHandlers.push_back(PollEntry{c, dynamic_cast<IInputPollHandler*>(c)});
+            if ((k & UI_KIND_SCROLL) != 0 && scroll == nullptr) scroll = static_cast<ScrollContent*>(c);
         }
-        if (auto* h = dynamic_cast<IInputPollHandler*>(c)) m_pollHandlers.push_back(PollEntry{c, h});
-        if (auto* sc = dynamic_cast<ScrollContent*>(c); sc != nullptr && scroll == nullptr) scroll = sc;
     }
     if (scroll != nullptr) {
         scroll->Clamp();
@@ -137,6 +155,7 @@ Component* UiSystem::FindHandler(SceneObject* from, uint32_t kind, SceneObject* 
         for (const auto& owned : t->Owner()->Components()) {
             Component* c = owned.get();
             if (!c->IsActiveAndEnabled()) continue;
+            if ((UiKindsOf(c) & UI_KIND_POINTER_HANDLER) == 0) continue;
             const auto* h = dynamic_cast<const IPointerHandler*>(c);
             if (h != nullptr && (h->HandledPointerEvents() & kind) != 0) return c;
         }

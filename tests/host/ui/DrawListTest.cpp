@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/ui/Button.h"
+#include "host/ui/Canvas.h"
 #include "host/ui/PanelAnimator.h"
 #include "host/ui/ScrollContent.h"
 #include "host/ui/Text.h"
@@ -123,6 +124,57 @@ TEST_F(DrawListTest, ScrollContentIsClippedToItsViewport) {
     EXPECT_TRUE(row.clipped);
     EXPECT_EQ(row.clipMin, glm::vec2(100, 720 - 300));
     EXPECT_EQ(row.clipMax, glm::vec2(300, 720 - 100));
+}
+
+// The UI works out once what each component is; the layout must still follow
+// the hierarchy as it changes: a widget moved to another canvas, a graphic
+// added to it, a nested canvas made of one of its children, its rectangle
+// removed.
+TEST_F(DrawListTest, LayoutFollowsAHierarchyChangedAfterItWasFirstLaidOut) {
+    Screen::SetSize(1920, 1080);  // the scaled canvas doubles as 1.5
+    SceneObject* low = s.MakeCanvas("Low", 0);
+    SceneObject* high = s.MakeCanvas("High", 5);
+    high->GetComponent<Canvas>()->scaleWithScreenSize = false;
+    SceneObject* icon = s.MakeImage(low, "Icon", {10, 20}, {100, 50});
+    SceneObject* badge = s.MakeImage(icon, "Badge", {0, 0}, {10, 10});
+    auto* rt = icon->GetComponent<RectTransform>();
+
+    ASSERT_EQ(Build().items.size(), 2u);
+    EXPECT_EQ(Build().items[0].quad.min, glm::vec2(15, 1080 - 105));
+    EXPECT_FLOAT_EQ(rt->CanvasScale(), 1.5f);
+
+    icon->GetTransform().SetParent(&high->GetTransform(), false);
+    const UiDrawList& moved = Build();
+    ASSERT_EQ(moved.items.size(), 2u);
+    EXPECT_EQ(moved.items[0].quad.min, glm::vec2(10, 1080 - 70));
+    EXPECT_EQ(moved.items[0].quad.max, glm::vec2(110, 1080 - 20));
+    EXPECT_FLOAT_EQ(rt->CanvasScale(), 1.0f);
+    EXPECT_EQ(RectTransform::RectOf(*badge).min, glm::vec2(10, 20));
+
+    Text* label = icon->AddComponent<Text>();
+    label->text = "新";
+    const UiDrawList& labelled = Build();
+    ASSERT_EQ(labelled.items.size(), 3u);
+    EXPECT_EQ(labelled.items[1].kind, UiDrawItem::Kind::TEXT);
+    EXPECT_EQ(labelled.items[1].text.min, labelled.items[0].quad.min);
+
+    // A canvas of its own on the badge: the icon's layout leaves it out and
+    // the badge is drawn by its canvas, below the higher one.
+    Canvas* own = badge->AddComponent<Canvas>();
+    own->sortOrder = -1;
+    const UiDrawList& nested = Build();
+    ASSERT_EQ(nested.items.size(), 3u);
+    EXPECT_EQ(nested.items[0].kind, UiDrawItem::Kind::QUAD);
+    EXPECT_EQ(nested.items[0].quad.min, glm::vec2(0, 0));
+    EXPECT_EQ(nested.items[0].quad.max, glm::vec2(1920, 1080));
+    EXPECT_EQ(nested.items[2].kind, UiDrawItem::Kind::TEXT);
+
+    // Without its rectangle the icon fills its canvas.
+    s.GetScene().DestroyImmediate(rt);
+    const UiDrawList& bare = Build();
+    ASSERT_EQ(bare.items.size(), 3u);
+    EXPECT_EQ(bare.items[1].quad.min, glm::vec2(0, 0));
+    EXPECT_EQ(bare.items[1].quad.max, glm::vec2(1920, 1080));
 }
 
 TEST_F(DrawListTest, RebuildingReusesTheListsStorage) {
