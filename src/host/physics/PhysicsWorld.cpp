@@ -425,10 +425,26 @@ void Record(std::vector<SweepHit>& hits, const SweepHit& hit) {
 }
 
 struct AllSweepHits final : btCollisionWorld::ConvexResultCallback {
-    AllSweepHits(std::vector<SweepHit>& hits, float length, std::uint32_t mask, QueryTriggers triggers)
-        : Hits(hits), Length(length), Mask(mask), Triggers(triggers) {}
+    AllSweepHits(std::vector<SweepHit>& hits, float length, std::uint32_t mask, QueryTriggers triggers,
+                 const btVector3& origin, const btVector3& dir, float radius)
+        : Hits(hits),
+          Length(length),
+          Mask(mask),
+          Triggers(triggers),
+          Origin(origin),
+          Radius(radius, radius, radius) {
+        for (int i = 0; i < 3; ++i) {
+            InvDir[i] = dir[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / dir[i];
+        }
+    }
+    // Bodies whose exact bounds, grown by the sphere's radius, the sweep's
+    // centre line misses are left out before the shape test: the shape test
+    // is a convex cast, and broadphase leaves (larger than the bodies) and the
+    // bounds of a long slanted sweep take in many bodies it passes far from.
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return PassesQuery(proxy, Mask, Triggers);
+        float enter = 0.0f;
+        return PassesQuery(proxy, Mask, Triggers) && RayHitsAabb(Origin, InvDir, proxy->m_aabbMin - Radius,
+                                                                 proxy->m_aabbMax + Radius, Length, enter);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
         const btVector3 normal =
@@ -443,14 +459,19 @@ struct AllSweepHits final : btCollisionWorld::ConvexResultCallback {
     float Length;
     std::uint32_t Mask;
     QueryTriggers Triggers;
+    btVector3 Origin;
+    btVector3 InvDir;
+    btVector3 Radius;
 };
 
 struct OverlapHits final : btCollisionWorld::ContactResultCallback {
     OverlapHits(std::vector<SweepHit>& hits, const btCollisionObject* self, std::uint32_t mask,
-                QueryTriggers triggers)
-        : Hits(hits), Self(self), Mask(mask), Triggers(triggers) {}
+                QueryTriggers triggers, const btVector3& lo, const btVector3& hi)
+        : Hits(hits), Self(self), Mask(mask), Triggers(triggers), Lo(lo), Hi(hi) {}
+    // As for sweeps: exact bounds first.
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return PassesQuery(proxy, Mask, Triggers, Self);
+        return PassesQuery(proxy, Mask, Triggers, Self) &&
+               TestAabbAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, Lo, Hi);
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                              const btCollisionObjectWrapper* w1, int, int) override {
@@ -464,28 +485,51 @@ struct OverlapHits final : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* Self;
     std::uint32_t Mask;
     QueryTriggers Triggers;
+    btVector3 Lo;
+    btVector3 Hi;
 };
 
 // Broadphase leaves of moving bodies are kept larger than the bodies, so a
 // body walking at game speeds re-enters the tree (and is collided against it)
 // every few steps instead of every step. A leaf grows by a margin all round
-// and by a few steps of the body's motion ahead of it. Queries and contacts
-// test the real shapes (and the rays the exact bounds), so larger leaves only
-// cost a few more broadphase pairs.
-constexpr btScalar LEAF_MARGIN = 0.1f;
+// and by a few steps of the body's motion ahead of it; the margin is wide
+// enough for an agent jostled to and fro in a packed horde to stay inside its
+// leaf for many steps (with 0.1 m a quarter of 8,000 packed agents left their
+// leaves on every step). Queries and contacts test the exact bounds before
+// the real shapes, so larger leaves only cost a few more broadphase pairs.
+constexpr btScalar LEAF_MARGIN = 0.5f;
 constexpr btScalar LEAF_LOOKAHEAD_STEPS = 30.0f;
 constexpr btScalar LEAF_MAX_LOOKAHEAD = 2.0f;  // metres
 // Bounds this large mean a body flew off; Bullet's own update reports it.
 constexpr btScalar MAX_MOVING_EXTENT2 = 1e12f;
 
-// Pairs without a dynamic body only report touches, so while their exact
-// bounds are apart (the broadphase keeps pairs of larger leaves alive longer)
-// the narrow phase is skipped and any old contact points are dropped, as the
-// narrow phase would drop them at that distance.
+// While the exact bounds of a pair are apart (the broadphase keeps pairs of
+// larger leaves alive longer) the narrow phase is skipped and any old contact
+// points are dropped, as the narrow phase would drop them at that distance:
+// the exact bounds are grown by the contact threshold, and a dynamic body's
+// also cover its sweep over the step. So a body whose leaf overlaps many
+// others (the player among the scenery, an agent in a horde) only pays for
+// the shapes it can touch.
+//
+// A kinematic solid pushes a dynamic one across the ground only, and without
+// friction. Kinematic bodies have no mass to give way with: a horde walked
+// into a dynamic body presses it with impulses hundreds of times its weight.
+// Any part of those pushes along gravity (an agent leaning over the body
+// tips the normal down), and any friction along the contact planes, then
+// outweighs gravity and the ground, and drives the body down through the
+// ground or up onto the horde's heads. So the contact normals of such pairs
+// are turned into the plane across gravity (a normal along gravity takes the
+// direction between the two bodies across it), and their friction is zero.
+// Without gravity there is no ground, and contacts are left as they are.
 class PairDispatcher final : public btCollisionDispatcher {
 public:
     explicit PairDispatcher(btCollisionConfiguration* config) : btCollisionDispatcher(config) {
         setNearCallback(&Near);
+    }
+
+    void SetGravity(const btVector3& gravity) {
+        m_hasUp = gravity.length2() > btScalar(1e-12);
+        m_up = m_hasUp ? -gravity.normalized() : btVector3(0, 1, 0);
     }
 
 private:
@@ -493,10 +537,16 @@ private:
                      const btDispatcherInfo& info) {
         const btBroadphaseProxy* p0 = pair.m_pProxy0;
         const btBroadphaseProxy* p1 = pair.m_pProxy1;
-        if (IsDynamicObject(static_cast<const btCollisionObject*>(p0->m_clientObject)) ||
-            IsDynamicObject(static_cast<const btCollisionObject*>(p1->m_clientObject)) ||
-            TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax)) {
+        const auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+        const auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+        const bool dynamic0 = IsDynamicObject(o0);
+        const bool dynamic1 = IsDynamicObject(o1);
+        if (TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax)) {
             btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+            if (pair.m_algorithm != nullptr && dynamic0 != dynamic1 &&
+                (dynamic0 ? o1 : o0)->isKinematicObject() && !IsTriggerObject(o0) && !IsTriggerObject(o1)) {
+                static_cast<PairDispatcher&>(dispatcher).PushAcrossGround(pair);
+            }
             return;
         }
         if (pair.m_algorithm != nullptr) {
@@ -511,7 +561,43 @@ private:
         }
     }
 
+    // The contact points of a kinematic/dynamic pair, fresh from the narrow
+    // phase: normals across gravity, no friction.
+    void PushAcrossGround(btBroadphasePair& pair) {
+        if (!m_hasUp) {
+            return;
+        }
+        m_manifolds.resize(0);
+        pair.m_algorithm->getAllContactManifolds(m_manifolds);
+        for (int i = 0; i < m_manifolds.size(); ++i) {
+            btPersistentManifold* m = m_manifolds[i];
+            for (int k = 0; k < m->getNumContacts(); ++k) {
+                btManifoldPoint& cp = m->getContactPoint(k);
+                cp.m_combinedFriction = 0;
+                cp.m_combinedRollingFriction = 0;
+                cp.m_combinedSpinningFriction = 0;
+                btVector3 across = cp.m_normalWorldOnB - m_up * m_up.dot(cp.m_normalWorldOnB);
+                if (across.length2() < btScalar(1e-6)) {
+                    // Straight along gravity: push apart along the line between the bodies.
+                    const btVector3 apart = m->getBody0()->getWorldTransform().getOrigin() -
+                                            m->getBody1()->getWorldTransform().getOrigin();
+                    across = apart - m_up * m_up.dot(apart);
+                    if (across.length2() < btScalar(1e-12)) {
+                        btVector3 unused;
+                        btPlaneSpace1(m_up, across, unused);
+                    }
+                }
+                cp.m_normalWorldOnB = across.normalized();
+                // The depth along the new normal, as the manifold's refresh
+                // on the next step works it out.
+                cp.m_distance1 = (cp.m_positionWorldOnA - cp.m_positionWorldOnB).dot(cp.m_normalWorldOnB);
+            }
+        }
+    }
+
     btManifoldArray m_manifolds;
+    btVector3 m_up{0, 1, 0};
+    bool m_hasUp = false;
 };
 
 // Axis times angle of the turn from `from` to `to` (both rotations), the
@@ -895,7 +981,9 @@ struct PhysicsWorld::Impl {
     }
 
     struct MetDynamicMarks final : StickyListener {
-        void KinematicMeetsDynamic(btCollisionObject* kinematic) override { Owner->MarkMetDynamic(kinematic); }
+        void KinematicMeetsDynamic(btCollisionObject* kinematic) override {
+            Owner->MarkMetDynamic(kinematic);
+        }
         Impl* Owner = nullptr;
     };
 
@@ -1044,6 +1132,7 @@ struct PhysicsWorld::Impl {
 PhysicsWorld::PhysicsWorld(const PhysicsLayers& layers, glm::vec3 gravity)
     : m_impl(std::make_unique<Impl>(layers)) {
     m_impl->World.setGravity(ToBt(gravity));
+    m_impl->Dispatcher.SetGravity(ToBt(gravity));
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -1410,7 +1499,8 @@ std::size_t PhysicsWorld::SphereCastAll(glm::vec3 origin, float radius, glm::vec
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(origin)));
-    OverlapHits startOverlaps(hits, &probe, mask.Bits, triggers);
+    const btVector3 pad(radius, radius, radius);
+    OverlapHits startOverlaps(hits, &probe, mask.Bits, triggers, ToBt(origin) - pad, ToBt(origin) + pad);
     m_impl->World.contactTest(&probe, startOverlaps);
     for (auto& h : hits) {
         h.Normal = -dir;
@@ -1419,7 +1509,7 @@ std::size_t PhysicsWorld::SphereCastAll(glm::vec3 origin, float radius, glm::vec
     if (maxDistance > 0.0f) {
         const btTransform from(btQuaternion::getIdentity(), ToBt(origin));
         const btTransform to(btQuaternion::getIdentity(), ToBt(origin + dir * maxDistance));
-        AllSweepHits sweep(hits, maxDistance, mask.Bits, triggers);
+        AllSweepHits sweep(hits, maxDistance, mask.Bits, triggers, ToBt(origin), ToBt(dir), radius);
         m_impl->World.convexSweepTest(&sphere, from, to, sweep);
     }
 
@@ -1444,7 +1534,8 @@ std::size_t PhysicsWorld::OverlapSphere(glm::vec3 center, float radius, LayerMas
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
-    OverlapHits overlaps(hits, &probe, mask.Bits, triggers);
+    const btVector3 pad(radius, radius, radius);
+    OverlapHits overlaps(hits, &probe, mask.Bits, triggers, ToBt(center) - pad, ToBt(center) + pad);
     m_impl->World.contactTest(&probe, overlaps);
     const std::size_t count = std::min(hits.size(), out.size());
     for (std::size_t i = 0; i < count; ++i) {
@@ -1472,6 +1563,7 @@ std::span<const ContactEvent> PhysicsWorld::Events() const {
 
 void PhysicsWorld::SetGravity(glm::vec3 gravity) {
     m_impl->World.setGravity(ToBt(gravity));
+    m_impl->Dispatcher.SetGravity(ToBt(gravity));
 }
 
 const PhysicsLayers& PhysicsWorld::Layers() const {

@@ -31,6 +31,10 @@ struct BodyPose {
 // Which pairs are tracked: the layer matrix must let the two layers collide,
 // and either one body is dynamic, or one is a trigger and the other is not
 // static. Static/kinematic pairs without a trigger are never tested.
+//
+// Under gravity a kinematic body pushes a dynamic one only across the ground
+// (at right angles to gravity) and without friction, so a crowd of agents
+// pressed round the player shoves it about but neither sinks nor lifts it.
 class PhysicsWorld {
 public:
     explicit PhysicsWorld(const PhysicsLayers& layers = PhysicsLayers::Active(),

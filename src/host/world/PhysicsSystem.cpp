@@ -58,6 +58,7 @@ void PhysicsSystem::Track(Collider* c) {
     auto& list = c->BodyKind() == physics::BodyKind::STATIC ? m_pendingStatics : m_moving;
     c->trackIndex = static_cast<int>(list.size());
     list.push_back(c);
+    if (c->BodyKind() == physics::BodyKind::DYNAMIC) m_dynamic.push_back(c);
 }
 
 void PhysicsSystem::Untrack(Collider* c) {
@@ -69,6 +70,7 @@ void PhysicsSystem::Untrack(Collider* c) {
     list[at]->trackIndex = c->trackIndex;
     list.pop_back();
     c->trackIndex = -1;
+    if (c->BodyKind() == physics::BodyKind::DYNAMIC) std::erase(m_dynamic, c);
 }
 
 Collider* PhysicsSystem::ColliderOf(uint64_t userData) const {
@@ -146,9 +148,7 @@ void PhysicsSystem::PhysicsStep(float stepSeconds) {
     }
     m_pendingStatics.clear();
     m_world->Step(stepSeconds);
-    for (Collider* c : m_moving) {
-        if (c->BodyKind() == physics::BodyKind::DYNAMIC) c->SyncFromBody();
-    }
+    for (Collider* c : m_dynamic) c->SyncFromBody();
     const auto events = m_world->Events();
     m_events.assign(events.begin(), events.end());
 }

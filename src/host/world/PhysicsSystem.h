@@ -70,6 +70,9 @@ private:
     // Compact lists; a collider knows its place in its list.
     std::vector<Collider*> m_moving;          // kinematic and dynamic bodies
     std::vector<Collider*> m_pendingStatics;  // static bodies made or enabled since the last step
+    // The dynamic ones of m_moving (a few), whose objects follow their bodies
+    // after each step: a horde of kinematic agents is not walked twice.
+    std::vector<Collider*> m_dynamic;
     mutable std::vector<physics::RaycastHit> m_scratch;
     std::vector<physics::ContactEvent> m_events;
 };
