@@ -173,11 +173,15 @@ void EnemyMovement::OnAnimatorMoved() {
 
 void EnemyMovement::HandleIdleSounds() {
     if (m_AIstate == AI_STATE::ATTACK) return;
-    if (m_enemyHealth != nullptr && m_enemyHealth->m_IsDead) return;
     // Called with each animator update (m_anim is set), which may cover
     // several frames.
     m_currentIdleSoundTimer += m_anim->StepSeconds();
     if (m_currentIdleSoundTimer <= m_timeToIdleSound) return;
+    // Only a growl that is due asks whether the enemy is dead (its health
+    // lies elsewhere in memory): a dead enemy is put away at once, and its
+    // timer starts over when it is born again, so the time it ran while
+    // dead is never heard.
+    if (m_enemyHealth != nullptr && m_enemyHealth->m_IsDead) return;
     // Which growl and when the next one comes change nothing in play.
     Random& rng = GetScene().GetEngine().CosmeticRng(CosmeticStream::SOUND);
     if (!m_IdleClips.empty() && m_audio != nullptr) {

@@ -158,6 +158,50 @@ TEST(EnemyGrowlTest, HowOftenAZombieGrowlsLeavesTheGameplayStreamAlone) {
     EXPECT_NE(oftenSound.NextU64(), rarelySound.NextU64()) << "the growls did draw";
 }
 
+TEST(EnemyGrowlTest, ADeadZombieNeverGrowlsAndOneBornAgainGrowlsOnItsTimer) {
+    EnemyWorld w;
+    ASSERT_EQ(w.error, "");
+    w.AddPlayer();
+    const Template* walker = w.T("Enemy Walker");
+    ASSERT_NE(walker, nullptr);
+    w.AddDirector({{20, 0, 0}}, [&](EnemyManager& d) { d.EnemiesNormal = {EnemyInit{PoolObject{walker, 2}, 10}}; });
+    w.Frames(1);
+    SceneObject* o = w.pool->GetPooledObject(walker);
+    auto* m = o->GetComponent<EnemyMovement>();
+    auto* health = o->GetComponent<EnemyHealth>();
+    m->m_Target = w.player;
+    m->m_idleSoundTimeRange = {0.05f, 0.1f};  // a growl every few frames while alive
+    health->ResetEnemy();
+    o->GetTransform().SetPosition(glm::vec3(30, 0, 0));
+    o->SetActive(true);
+    w.Frames(90);
+    ASSERT_NE(m->m_AIstate, AI_STATE::ATTACK);
+    // The next draw of a copy of the sound stream tells whether it moved on.
+    const auto soundDraws = [&] {
+        Random copy = w.E().CosmeticRng(CosmeticStream::SOUND);
+        return copy.NextU64();
+    };
+    struct Phase {
+        const char* name;
+        bool dead;
+        bool growls;
+    };
+    const Phase phases[] = {{"alive", false, true}, {"dead, still updated", true, false}, {"born again", false, true}};
+    for (const Phase& p : phases) {
+        SCOPED_TRACE(p.name);
+        if (p.dead) {
+            health->m_IsDead = true;
+        } else if (health->m_IsDead) {
+            o->SetActive(false);
+            health->ResetEnemy();
+            o->SetActive(true);
+        }
+        const uint64_t before = soundDraws();
+        w.Frames(60);  // a second: far more than the longest wait between growls
+        EXPECT_EQ(soundDraws() != before, p.growls);
+    }
+}
+
 TEST_F(EnemyBehaviourTest, AttackAnimationDeliversTheStrike) {
     EnemyMovement* m = Place(0.5f);
     ASSERT_EQ(m->m_AIstate, AI_STATE::ATTACK);

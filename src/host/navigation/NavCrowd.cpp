@@ -32,9 +32,13 @@ constexpr float SLIDE_TOLERANCE = 0.05f;
 constexpr float TOPOLOGY_SECONDS = 0.5f;
 constexpr int COLLISION_ITERATIONS = 4;
 constexpr float COLLISION_RESOLVE_FACTOR = 0.7f;
-// Cells about an agent's diameter: the first ring round a packed agent holds
-// its nearest few.
-constexpr float GRID_CELL = 0.7f;   // m, at least
+// Cells of half an agent's diameter: a horde pressed round its target packs
+// far closer than its agents' size (their nearest few lie within a third of
+// a metre), and the first ring of small cells holds them; a sparse crowd
+// visits more cells, which are empty and cheap. Round 8,000 chasers cells of
+// 0.5 m take about a tenth off the crowd's update against cells of 0.7 m;
+// 0.35 m bought no more and widens the search of avoiding agents.
+constexpr float GRID_CELL = 0.5f;   // m, at least
 constexpr int GRID_MAX_CELLS = 1 << 20;
 constexpr float GRID_MARGIN = 4.0f;   // m round the mesh; agents beyond share the border cells
 // Without velocity sampling only touching neighbours matter (separation), so
@@ -81,24 +85,22 @@ const dtObstacleAvoidanceParams& AvoidancePreset(std::uint8_t quality) {
     return presets[static_cast<std::size_t>(std::clamp<int>(quality, 1, 4) - 1)];
 }
 
-struct NavCrowd::Agent {
-    // Read every update, kept together.
+struct alignas(64) NavCrowd::Agent {
+    // Read every update, kept together; what the grid copies comes first, in
+    // the agent's first cache line.
     float pos[3] = {0, 0, 0};
+    float radius = 0.5f;
+    float height = 2.0f;
+    float queryRange = 1.25f;
     float vel[3] = {0, 0, 0};
     float dvel[3] = {0, 0, 0};
     float nvel[3] = {0, 0, 0};
-    float radius = 0.5f;
-    float height = 2.0f;
     float maxAcceleration = 8.0f;
     float speed = 3.5f;
-    float queryRange = 1.25f;
     float separationWeight = 2.0f;
     float desiredSpeed = 0.0f;
     float stoppingDistance = 0.0f;
     float topologyTime = 0.0f;
-    int neighbours[MAX_NEIGHBOURS] = {};  // grid item indices of this update
-    float neighbourDistSqr[MAX_NEIGHBOURS] = {};
-    int neighbourCount = 0;
     int cornerCount = 0;
     float corners[MAX_CORNERS * 3] = {};
     unsigned char cornerFlags[MAX_CORNERS] = {};
@@ -132,8 +134,15 @@ struct NavCrowd::Grid {
     struct Item {
         int agent;
         // Copied, so the neighbour search and the push-apart read one array.
-        float x, y, z, height, radius;
+        float x, y, z, height, radius, range;
         float dx, dz;  // this round's push
+    };
+    // An item's neighbours (item indices), nearest first: written in item
+    // order by the search and read in item order by the push-apart.
+    struct Hood {
+        int count;
+        int item[MAX_NEIGHBOURS];
+        float distSqr[MAX_NEIGHBOURS];
     };
     float originX = 0.0f, originZ = 0.0f, cell = GRID_CELL;
     int width = 1, depth = 1;
@@ -143,8 +152,11 @@ struct NavCrowd::Grid {
     };
     std::vector<Cell> cells;    // by cell, a run of items each
     std::vector<int> occupied;  // the cells with agents, in order of first agent
-    std::vector<int> cellOf;    // by place in the active list
+    std::vector<int> cellOf;    // by place in the active list, while sorting
+    std::vector<int> itemOf;    // by place in the active list: its item of the last update, -1: none
+    std::vector<Item> staged;   // by place in the active list, while sorting
     std::vector<Item> items;
+    std::vector<Hood> hoods;  // by item
 
     void Cover(const NavBounds& b) {
         originX = b.Min.x - GRID_MARGIN;
@@ -193,8 +205,11 @@ NavCrowd::NavCrowd(const NavMesh& mesh, int maxAgents) : m_mesh(mesh) {
     m_grid = std::make_unique<Grid>();
     m_grid->Cover(mesh.Bounds());
     m_grid->items.resize(static_cast<std::size_t>(m_maxAgents));
+    m_grid->hoods.resize(static_cast<std::size_t>(m_maxAgents));
     m_grid->occupied.reserve(static_cast<std::size_t>(m_maxAgents));
     m_grid->cellOf.resize(static_cast<std::size_t>(m_maxAgents));
+    m_grid->itemOf.assign(static_cast<std::size_t>(m_maxAgents), -1);
+    m_grid->staged.resize(static_cast<std::size_t>(m_maxAgents));
     m_active.reserve(static_cast<std::size_t>(m_maxAgents));
     // Free slots, lowest on top.
     m_free.resize(static_cast<std::size_t>(m_maxAgents));
@@ -210,9 +225,12 @@ void NavCrowd::SetCornerRefreshUpdates(int updates) {
 int NavCrowd::Neighbours(NavAgentId agent, std::span<NavAgentId> out) const {
     const Agent* a = Find(agent);
     if (a == nullptr || m_grid == nullptr) return 0;
-    const int n = std::min(a->neighbourCount, static_cast<int>(out.size()));
+    const int item = m_grid->itemOf[static_cast<std::size_t>(a->activeIndex)];
+    if (item < 0) return 0;
+    const Grid::Hood& hood = m_grid->hoods[static_cast<std::size_t>(item)];
+    const int n = std::min(hood.count, static_cast<int>(out.size()));
     for (int j = 0; j < n; ++j) {
-        const int slot = m_grid->items[static_cast<std::size_t>(a->neighbours[j])].agent;
+        const int slot = m_grid->items[static_cast<std::size_t>(hood.item[j])].agent;
         out[static_cast<std::size_t>(j)] = MakeId(slot, m_agents[static_cast<std::size_t>(slot)].generation);
     }
     return n;
@@ -292,6 +310,7 @@ NavAgentId NavCrowd::AddAgent(glm::vec3 position, const NavAgentParams& params) 
     a.cornerAge = static_cast<std::uint8_t>(index % m_cornerRefresh);
     a.hasDestination = false;
     a.arrived = false;
+    if (m_grid != nullptr) m_grid->itemOf[static_cast<std::size_t>(a.activeIndex)] = -1;
     ++m_agentCount;
     return MakeId(index, a.generation);
 }
@@ -327,6 +346,8 @@ void NavCrowd::RemoveAgent(NavAgentId agent) {
     const int last = m_active.back();
     m_active[static_cast<std::size_t>(a->activeIndex)] = last;
     m_agents[static_cast<std::size_t>(last)].activeIndex = a->activeIndex;
+    // The agent moved into the place keeps its neighbours of the last update.
+    m_grid->itemOf[static_cast<std::size_t>(a->activeIndex)] = m_grid->itemOf[m_active.size() - 1];
     m_active.pop_back();
     a->activeIndex = -1;
     m_free.push_back(static_cast<int>(IndexOf(*a)));
@@ -334,7 +355,6 @@ void NavCrowd::RemoveAgent(NavAgentId agent) {
     a->generation = static_cast<std::uint16_t>(a->generation % 0x7FFF + 1);
     a->hasDestination = false;
     a->arrived = false;
-    a->neighbourCount = 0;
     --m_agentCount;
 }
 
@@ -452,7 +472,7 @@ bool NavCrowd::Warp(NavAgentId agent, glm::vec3 position) {
     ClearTarget(*a);
     Corridor(*a).reset(ref, nearest);
     Boundary(*a).reset();
-    a->neighbourCount = 0;
+    m_grid->itemOf[static_cast<std::size_t>(a->activeIndex)] = -1;
     dtVset(a->vel, 0, 0, 0);
     dtVcopy(a->pos, nearest);
     a->hasDestination = false;
@@ -630,12 +650,17 @@ void NavCrowd::FindNeighbours() {
     Grid& g = *m_grid;
     // Counting sort over the occupied cells: last update's cells are emptied,
     // this update's counted, given their runs, then filled (the counts
-    // serving as cursors come back to the counts).
+    // serving as cursors come back to the counts). The agents are read once,
+    // in the order of the active list, into a staging copy; the items are
+    // filled from it.
     for (int c : g.occupied) g.cells[static_cast<std::size_t>(c)].count = 0;
     g.occupied.clear();
     const std::size_t active = m_active.size();
     for (std::size_t i = 0; i < active; ++i) {
-        const int c = g.CellOf(m_agents[static_cast<std::size_t>(m_active[i])].pos);
+        const int id = m_active[i];
+        const Agent& a = m_agents[static_cast<std::size_t>(id)];
+        g.staged[i] = Grid::Item{id, a.pos[0], a.pos[1], a.pos[2], a.height, a.radius, a.queryRange, 0.0f, 0.0f};
+        const int c = g.CellOf(a.pos);
         g.cellOf[i] = c;
         if (g.cells[static_cast<std::size_t>(c)].count++ == 0) g.occupied.push_back(c);
     }
@@ -647,22 +672,22 @@ void NavCrowd::FindNeighbours() {
         cell.count = 0;
     }
     for (std::size_t i = 0; i < active; ++i) {
-        const int id = m_active[i];
-        const Agent& a = m_agents[static_cast<std::size_t>(id)];
         Grid::Cell& cell = g.cells[static_cast<std::size_t>(g.cellOf[i])];
-        g.items[static_cast<std::size_t>(cell.start + cell.count++)] =
-            Grid::Item{id, a.pos[0], a.pos[1], a.pos[2], a.height, a.radius, 0.0f, 0.0f};
+        const int k = cell.start + cell.count++;
+        g.items[static_cast<std::size_t>(k)] = g.staged[i];
+        g.itemOf[i] = k;
     }
     // The nearest few within each agent's range, nearest first, looked for
     // ring by ring of cells round the agent's own: a ring no nearer than the
     // farthest of a full set ends the search, so in a packed horde the first
     // rings decide and the work per agent stays the same however dense it is.
-    const int count = static_cast<int>(m_active.size());
+    // The search reads the items alone and writes the hoods in item order.
+    const int count = static_cast<int>(active);
     for (int self = 0; self < count; ++self) {
         const Grid::Item& me = g.items[static_cast<std::size_t>(self)];
-        Agent& a = m_agents[static_cast<std::size_t>(me.agent)];
-        a.neighbourCount = 0;
-        const float r = a.queryRange;
+        Grid::Hood& hood = g.hoods[static_cast<std::size_t>(self)];
+        hood.count = 0;
+        const float r = me.range;
         const float rangeSqr = r * r;
         // Candidates in range are picked out without branching (most of a
         // crowded cell is out of range, and a branch on each would
@@ -670,32 +695,33 @@ void NavCrowd::FindNeighbours() {
         constexpr int BATCH = 64;
         int inRange[BATCH];
         float inRangeDistSqr[BATCH];
-        const auto keep = [&a](int k, float d2) {
-            int at = a.neighbourCount;
-            if (at == MAX_NEIGHBOURS && d2 >= a.neighbourDistSqr[MAX_NEIGHBOURS - 1]) return;
+        const auto keep = [&hood](int k, float d2) {
+            int at = hood.count;
+            if (at == MAX_NEIGHBOURS && d2 >= hood.distSqr[MAX_NEIGHBOURS - 1]) return;
             if (at == MAX_NEIGHBOURS) --at;
-            while (at > 0 && a.neighbourDistSqr[at - 1] > d2) {
-                a.neighbours[at] = a.neighbours[at - 1];
-                a.neighbourDistSqr[at] = a.neighbourDistSqr[at - 1];
+            while (at > 0 && hood.distSqr[at - 1] > d2) {
+                hood.item[at] = hood.item[at - 1];
+                hood.distSqr[at] = hood.distSqr[at - 1];
                 --at;
             }
-            a.neighbours[at] = k;
-            a.neighbourDistSqr[at] = d2;
-            a.neighbourCount = std::min(a.neighbourCount + 1, MAX_NEIGHBOURS);
+            hood.item[at] = k;
+            hood.distSqr[at] = d2;
+            hood.count = std::min(hood.count + 1, MAX_NEIGHBOURS);
         };
-        const auto scan = [&](int column, int row) {
-            const Grid::Cell& cell = g.cells[static_cast<std::size_t>(row * g.width + column)];
-            int k = cell.start;
-            const int end = k + cell.count;  // empty cells: no items
+        const auto scanRun = [&](int k, int end) {
             while (k < end) {
                 const int batchEnd = std::min(end, k + BATCH);
+                // Once the set is full only nearer ones can enter it: in a
+                // pile every agent round is in range, and this keeps most of
+                // them from the sorted insert.
+                const float worst = hood.count == MAX_NEIGHBOURS ? hood.distSqr[MAX_NEIGHBOURS - 1] : FLT_MAX;
                 int found = 0;
                 for (; k < batchEnd; ++k) {
                     const Grid::Item& item = g.items[static_cast<std::size_t>(k)];
                     const float dx = me.x - item.x;
                     const float dz = me.z - item.z;
                     const float d2 = dx * dx + dz * dz;
-                    const bool near = (d2 <= rangeSqr) & (k != self) &
+                    const bool near = (d2 <= rangeSqr) & (d2 < worst) & (k != self) &
                                       (std::abs(me.y - item.y) < (me.height + item.height) * 0.5f);
                     inRange[found] = k;
                     inRangeDistSqr[found] = d2;
@@ -704,36 +730,44 @@ void NavCrowd::FindNeighbours() {
                 for (int i = 0; i < found; ++i) keep(inRange[i], inRangeDistSqr[i]);
             }
         };
+        // Cells x0..x1 of a row: the items of consecutive occupied cells
+        // lie one after the other, so they are scanned as one run.
+        const auto scanRow = [&](int row, int x0, int x1) {
+            const Grid::Cell* cells = &g.cells[static_cast<std::size_t>(row * g.width)];
+            int runStart = 0, runEnd = 0;
+            for (int column = x0; column <= x1; ++column) {
+                const Grid::Cell& cell = cells[column];
+                if (cell.count == 0) continue;
+                if (cell.start != runEnd) {
+                    scanRun(runStart, runEnd);
+                    runStart = cell.start;
+                }
+                runEnd = cell.start + cell.count;
+            }
+            scanRun(runStart, runEnd);
+        };
         const int cx = g.Column(me.x), cz = g.Row(me.z);
         const float fx = me.x - (g.originX + static_cast<float>(cx) * g.cell);
         const float fz = me.z - (g.originZ + static_cast<float>(cz) * g.cell);
         if (!(fx >= 0.0f && fx <= g.cell && fz >= 0.0f && fz <= g.cell)) {
             // Off the grid (kept in a border cell): every cell of the range.
-            for (int row = g.Row(me.z - r); row <= g.Row(me.z + r); ++row) {
-                for (int column = g.Column(me.x - r); column <= g.Column(me.x + r); ++column) scan(column, row);
-            }
+            for (int row = g.Row(me.z - r); row <= g.Row(me.z + r); ++row) scanRow(row, g.Column(me.x - r), g.Column(me.x + r));
             continue;
         }
         // Agents kept in border cells from beyond the grid are farther than
         // their cells, so the bound on a ring's distance holds for them too.
         const float edge = std::min(std::min(fx, g.cell - fx), std::min(fz, g.cell - fz));
-        scan(cx, cz);
+        scanRow(cz, cx, cx);
         for (int ring = 1;; ++ring) {
             const float nearest = static_cast<float>(ring - 1) * g.cell + edge;
             if (nearest > r) break;
-            if (a.neighbourCount == MAX_NEIGHBOURS && nearest * nearest >= a.neighbourDistSqr[MAX_NEIGHBOURS - 1]) {
-                break;
-            }
+            if (hood.count == MAX_NEIGHBOURS && nearest * nearest >= hood.distSqr[MAX_NEIGHBOURS - 1]) break;
             const int x0 = std::max(cx - ring, 0), x1 = std::min(cx + ring, g.width - 1);
-            if (cz - ring >= 0) {
-                for (int column = x0; column <= x1; ++column) scan(column, cz - ring);
-            }
-            if (cz + ring < g.depth) {
-                for (int column = x0; column <= x1; ++column) scan(column, cz + ring);
-            }
+            if (cz - ring >= 0) scanRow(cz - ring, x0, x1);
+            if (cz + ring < g.depth) scanRow(cz + ring, x0, x1);
             for (int row = std::max(cz - ring + 1, 0); row <= std::min(cz + ring - 1, g.depth - 1); ++row) {
-                if (cx - ring >= 0) scan(cx - ring, row);
-                if (cx + ring < g.width) scan(cx + ring, row);
+                if (cx - ring >= 0) scanRow(row, cx - ring, cx - ring);
+                if (cx + ring < g.width) scanRow(row, cx + ring, cx + ring);
             }
         }
     }
@@ -762,7 +796,8 @@ void NavCrowd::RefreshCorners(Agent& a) {
     if ((a.cornerFlags[last] & DT_STRAIGHTPATH_END) != 0) dtVcopy(&a.corners[last * 3], Corridor(a).getTarget());
 }
 
-void NavCrowd::Steer(Agent& a) {
+void NavCrowd::Steer(Agent& a, int item) {
+    const Grid::Hood& hood = m_grid->hoods[static_cast<std::size_t>(item)];
     float dvel[3] = {0, 0, 0};
     a.desiredSpeed = 0.0f;
     if (!a.stopped && a.cornerCount > 0 && a.target != Target::NONE && a.target != Target::FAILED) {
@@ -790,12 +825,12 @@ void NavCrowd::Steer(Agent& a) {
         dtVscale(dvel, dvel, a.desiredSpeed * toGoal / slowDown);
     }
     // Separation: push away from neighbours inside the query range.
-    if (!a.stopped && a.separationWeight > 0.0f && a.neighbourCount > 0) {
+    if (!a.stopped && a.separationWeight > 0.0f && hood.count > 0) {
         const float invRange = 1.0f / a.queryRange;
         float push[3] = {0, 0, 0};
         float w = 0.0f;
-        for (int j = 0; j < a.neighbourCount; ++j) {
-            const Grid::Item& n = m_grid->items[static_cast<std::size_t>(a.neighbours[j])];
+        for (int j = 0; j < hood.count; ++j) {
+            const Grid::Item& n = m_grid->items[static_cast<std::size_t>(hood.item[j])];
             float diff[3] = {a.pos[0] - n.x, 0.0f, a.pos[2] - n.z};
             const float d2 = dtVlenSqr(diff);
             if (d2 < 0.00001f || d2 > a.queryRange * a.queryRange) continue;
@@ -826,8 +861,9 @@ void NavCrowd::PlanVelocity(Agent& a) {
         Boundary(a).update(Corridor(a).getFirstPoly(), a.pos, a.queryRange, m_query, &m_mesh.Filter());
     }
     m_avoidance->reset();
-    for (int j = 0; j < a.neighbourCount; ++j) {
-        const Agent& n = m_agents[static_cast<std::size_t>(m_grid->items[static_cast<std::size_t>(a.neighbours[j])].agent)];
+    const Grid::Hood& hood = m_grid->hoods[static_cast<std::size_t>(m_grid->itemOf[static_cast<std::size_t>(a.activeIndex)])];
+    for (int j = 0; j < hood.count; ++j) {
+        const Agent& n = m_agents[static_cast<std::size_t>(m_grid->items[static_cast<std::size_t>(hood.item[j])].agent)];
         m_avoidance->addCircle(n.pos, n.radius, n.vel, n.dvel);
     }
     for (int j = 0; j < Boundary(a).getSegmentCount(); ++j) {
@@ -842,20 +878,24 @@ void NavCrowd::ResolveCollisions() {
     // Overlapping neighbours push each other apart, a share each, in a few
     // rounds, on the grid's copies of the positions.
     std::vector<Grid::Item>& items = m_grid->items;
+    const std::vector<Grid::Hood>& hoods = m_grid->hoods;
+    const std::vector<int>& itemOf = m_grid->itemOf;
     const std::size_t count = m_active.size();
-    for (std::size_t k = 0; k < count; ++k) {
-        const Agent& a = m_agents[static_cast<std::size_t>(items[k].agent)];
-        items[k].x = a.pos[0];
-        items[k].z = a.pos[2];
+    // Agents are read and written in the active list's order (their memory's).
+    for (std::size_t i = 0; i < count; ++i) {
+        const Agent& a = m_agents[static_cast<std::size_t>(m_active[i])];
+        Grid::Item& item = items[static_cast<std::size_t>(itemOf[i])];
+        item.x = a.pos[0];
+        item.z = a.pos[2];
     }
     for (int iter = 0; iter < COLLISION_ITERATIONS; ++iter) {
         for (std::size_t k = 0; k < count; ++k) {
             Grid::Item& me = items[k];
-            const Agent& a = m_agents[static_cast<std::size_t>(me.agent)];
+            const Grid::Hood& hood = hoods[k];
             float px = 0.0f, pz = 0.0f;
             float w = 0.0f;
-            for (int j = 0; j < a.neighbourCount; ++j) {
-                const Grid::Item& n = items[static_cast<std::size_t>(a.neighbours[j])];
+            for (int j = 0; j < hood.count; ++j) {
+                const Grid::Item& n = items[static_cast<std::size_t>(hood.item[j])];
                 float dx = me.x - n.x;
                 float dz = me.z - n.z;
                 const float reach = me.radius + n.radius;
@@ -866,6 +906,7 @@ void NavCrowd::ResolveCollisions() {
                 if (d < 0.0001f) {
                     // On top of each other: part sideways, opposite ways.
                     const float side = me.agent > n.agent ? 1.0f : -1.0f;
+                    const Agent& a = m_agents[static_cast<std::size_t>(me.agent)];
                     dx = -a.dvel[2] * side;
                     dz = a.dvel[0] * side;
                     pen = 0.01f;
@@ -888,10 +929,11 @@ void NavCrowd::ResolveCollisions() {
             items[k].z += items[k].dz;
         }
     }
-    for (std::size_t k = 0; k < count; ++k) {
-        Agent& a = m_agents[static_cast<std::size_t>(items[k].agent)];
-        a.pos[0] = items[k].x;
-        a.pos[2] = items[k].z;
+    for (std::size_t i = 0; i < count; ++i) {
+        Agent& a = m_agents[static_cast<std::size_t>(m_active[i])];
+        const Grid::Item& item = items[static_cast<std::size_t>(itemOf[i])];
+        a.pos[0] = item.x;
+        a.pos[2] = item.z;
     }
 }
 
@@ -945,13 +987,16 @@ void NavCrowd::Update(float dt) {
     ServePathRequests();
     OptimiseOneCorridor(dt);
     FindNeighbours();
-    for (int id : m_active) {
-        Agent& a = m_agents[static_cast<std::size_t>(id)];
+    // The agents' own work goes in the order of the active list, which keeps
+    // the order of their slots (and so of their memory) until agents leave.
+    const std::size_t count = m_active.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Agent& a = m_agents[static_cast<std::size_t>(m_active[i])];
         RefreshCorners(a);
-        Steer(a);
+        Steer(a, m_grid->itemOf[i]);
     }
-    for (int id : m_active) {
-        Agent& a = m_agents[static_cast<std::size_t>(id)];
+    for (std::size_t i = 0; i < count; ++i) {
+        Agent& a = m_agents[static_cast<std::size_t>(m_active[i])];
         PlanVelocity(a);
         // Acceleration-limited change toward the planned velocity.
         float dv[3];

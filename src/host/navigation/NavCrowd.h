@@ -137,7 +137,7 @@ private:
     void FinishSearch();
     void FindNeighbours();
     void RefreshCorners(Agent& a);
-    void Steer(Agent& a);
+    void Steer(Agent& a, int item);  // item: its place in the grid
     void PlanVelocity(Agent& a);
     void ResolveCollisions();
     void MoveOnMesh(Agent& a);

@@ -141,6 +141,77 @@ TEST_F(CrowdScale, TheGridFindsTheNeighboursABruteForceSearchFinds) {
     }
 }
 
+// Between updates the neighbours found by the last one stay with their
+// agents while others leave (the last of the dense list moves into the
+// leaver's place), join or are warped away.
+TEST_F(CrowdScale, NeighboursOfTheLastUpdateStayWithTheirAgentsUntilTheNext) {
+    struct Case {
+        const char* name;
+        std::vector<int> removed;  // by place of adding, after the update
+        bool addOne;               // one more agent joins after the removals
+        int warped;                // agent warped away (-1: none)
+    };
+    const Case cases[] = {
+        {"the last leaves", {399}, false, -1},
+        {"every fifth leaves", [] {
+             std::vector<int> v;
+             for (int i = 0; i < 400; i += 5) v.push_back(i);
+             return v;
+         }(), false, -1},
+        {"the first ten leave, then one joins", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, true, -1},
+        {"one is warped, one leaves", {17}, false, 42},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavCrowd crowd(*s_mesh, 512);
+        NavAgentParams params;
+        params.Radius = 0.35f;
+        params.Avoidance = AvoidanceQuality::NONE;
+        std::vector<NavAgentId> ids;
+        for (const glm::vec3& p : Lattice({-19.0f, 0, -19.0f}, 20, 20, 0.35f)) ids.push_back(crowd.AddAgent(p, params));
+        crowd.Update(DT);
+        std::vector<std::vector<NavAgentId>> before(ids.size());
+        for (size_t i = 0; i < ids.size(); ++i) {
+            NavAgentId found[NavCrowd::MAX_NEIGHBOURS];
+            before[i].assign(found, found + crowd.Neighbours(ids[i], found));
+            ASSERT_FALSE(before[i].empty()) << "agent " << i;
+        }
+        if (c.warped >= 0) {
+            ASSERT_TRUE(crowd.Warp(ids[static_cast<size_t>(c.warped)], {-5.0f, 0.0f, 15.0f}));
+        }
+        std::vector<bool> gone(ids.size(), false);
+        for (int r : c.removed) {
+            crowd.RemoveAgent(ids[static_cast<size_t>(r)]);
+            gone[static_cast<size_t>(r)] = true;
+        }
+        // Joining after the removals, it takes a place in the dense list
+        // that an agent of the update held.
+        NavAgentId joined = INVALID_AGENT;
+        if (c.addOne) joined = crowd.AddAgent({-5.0f, 0.0f, -15.0f}, params);
+        const auto staying = [&](const std::vector<NavAgentId>& list) {
+            std::vector<NavAgentId> out;
+            for (NavAgentId id : list) {
+                const auto j = static_cast<size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
+                if (j < ids.size() && !gone[j]) out.push_back(id);
+            }
+            return out;
+        };
+        for (size_t i = 0; i < ids.size(); ++i) {
+            NavAgentId found[NavCrowd::MAX_NEIGHBOURS];
+            const int n = crowd.Neighbours(ids[i], found);
+            if (gone[i] || static_cast<int>(i) == c.warped) {
+                EXPECT_EQ(n, 0) << "agent " << i << (gone[i] ? " left" : " was warped");
+                continue;
+            }
+            EXPECT_EQ(staying(std::vector<NavAgentId>(found, found + n)), staying(before[i])) << "agent " << i;
+        }
+        if (joined != INVALID_AGENT) {
+            NavAgentId found[NavCrowd::MAX_NEIGHBOURS];
+            EXPECT_EQ(crowd.Neighbours(joined, found), 0) << "the agent that joined after the update";
+        }
+    }
+}
+
 // A chase: chasers round the building go for a target that walks a square
 // round it, re-aiming every few updates as the enemies do. Returns per
 // chaser the length walked and the update it first came within `reach`.
