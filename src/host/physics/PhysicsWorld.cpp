@@ -424,6 +424,118 @@ void Record(std::vector<SweepHit>& hits, const SweepHit& hit) {
     hits.push_back(hit);
 }
 
+// Where a sphere of radius r, its centre moving from p along the unit
+// direction d, first touches the triangle (a, b, c), both faces, within
+// `length`: the distance along d and the touched point. Worked out in closed
+// form (the face's plane, then each edge as a capsule): the general convex
+// cast, an iterative search per triangle, cost the camera's obstruction
+// sweep against level meshes several times the rest of a small level's frame.
+bool SweepSphereTriangle(const btVector3& p, const btVector3& d, float length, float r, const btVector3* tri,
+                         float& distance, btVector3& point) {
+    const btVector3 n0 = (tri[1] - tri[0]).cross(tri[2] - tri[0]);
+    const float area2 = n0.length();
+    if (!(area2 > 1e-12f)) return false;
+    btVector3 n = n0 / area2;
+    float dist = n.dot(p - tri[0]);
+    float dn = n.dot(d);
+    if (dist < 0.0f) {  // the face turned to the sphere's side
+        n = -n;
+        dist = -dist;
+        dn = -dn;
+    }
+    const auto inside = [&](const btVector3& q) {
+        for (int i = 0; i < 3; ++i) {
+            const btVector3& a = tri[i];
+            const btVector3& b = tri[(i + 1) % 3];
+            if ((b - a).cross(q - a).dot(n0) < 0.0f) return false;
+        }
+        return true;
+    };
+    // The face: the sphere meets the plane at distance r, over the triangle.
+    float tFace = -1.0f;
+    if (dist <= r) {
+        tFace = 0.0f;
+    } else if (dn < 0.0f) {
+        tFace = (dist - r) / -dn;
+    }
+    if (tFace >= 0.0f && tFace <= length) {
+        const btVector3 q = p + d * tFace - n * std::min(dist, r);
+        if (inside(q)) {
+            distance = tFace;
+            point = q;
+            return true;
+        }
+    }
+    // The edges, each a capsule of radius r: its side, then its end spheres.
+    float best = length;
+    bool hit = false;
+    for (int i = 0; i < 3; ++i) {
+        const btVector3& a = tri[i];
+        const btVector3 e = tri[(i + 1) % 3] - a;
+        const btVector3 m = p - a;
+        const float ee = e.dot(e);
+        const float ed = e.dot(d);
+        const float em = e.dot(m);
+        const float qa = ee - ed * ed;
+        const float qb = ee * m.dot(d) - em * ed;
+        const float qc = ee * (m.dot(m) - r * r) - em * em;
+        if (qa > 1e-12f) {
+            float t = -1.0f;
+            if (qc <= 0.0f) {
+                t = 0.0f;  // starts within the edge's cylinder
+            } else {
+                const float disc = qb * qb - qa * qc;
+                if (disc >= 0.0f && qb < 0.0f) t = (-qb - std::sqrt(disc)) / qa;
+            }
+            if (t >= 0.0f && t <= best) {
+                const float s = (em + t * ed) / ee;
+                if (s >= 0.0f && s <= 1.0f) {
+                    best = t;
+                    point = a + e * s;
+                    hit = true;
+                }
+            }
+        }
+        // The corner at a (each corner starts one edge).
+        const float b = m.dot(d);
+        const float c = m.dot(m) - r * r;
+        float t = -1.0f;
+        if (c <= 0.0f) {
+            t = 0.0f;
+        } else if (b < 0.0f && b * b - c >= 0.0f) {
+            t = -b - std::sqrt(b * b - c);
+        }
+        if (t >= 0.0f && t <= best) {
+            best = t;
+            point = a;
+            hit = true;
+        }
+    }
+    if (hit) distance = best;
+    return hit;
+}
+
+// The nearest touch of a sweep against one triangle mesh, triangle by
+// triangle as its tree hands them over (in the mesh's own space).
+struct SphereMeshSweep final : btTriangleCallback {
+    SphereMeshSweep(const btVector3& from, const btVector3& dir, float length, float radius)
+        : From(from), Dir(dir), Length(length), Radius(radius) {}
+    void processTriangle(btVector3* triangle, int, int) override {
+        float t = 0.0f;
+        btVector3 q;
+        if (SweepSphereTriangle(From, Dir, Hit ? Best : Length, Radius, triangle, t, q) && (!Hit || t < Best)) {
+            Hit = true;
+            Best = t;
+            Point = q;
+        }
+    }
+    btVector3 From, Dir;
+    float Length, Radius;
+    bool Hit = false;
+    float Best = 0.0f;
+    btVector3 Point{0, 0, 0};
+};
+
 struct AllSweepHits final : btCollisionWorld::ConvexResultCallback {
     AllSweepHits(std::vector<SweepHit>& hits, float length, std::uint32_t mask, QueryTriggers triggers,
                  const btVector3& origin, const btVector3& dir, float radius)
@@ -432,6 +544,7 @@ struct AllSweepHits final : btCollisionWorld::ConvexResultCallback {
           Mask(mask),
           Triggers(triggers),
           Origin(origin),
+          Direction(dir),
           Radius(radius, radius, radius) {
         for (int i = 0; i < 3; ++i) {
             InvDir[i] = dir[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / dir[i];
@@ -443,8 +556,29 @@ struct AllSweepHits final : btCollisionWorld::ConvexResultCallback {
     // bounds of a long slanted sweep take in many bodies it passes far from.
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         float enter = 0.0f;
-        return PassesQuery(proxy, Mask, Triggers) && RayHitsAabb(Origin, InvDir, proxy->m_aabbMin - Radius,
-                                                                 proxy->m_aabbMax + Radius, Length, enter);
+        if (!PassesQuery(proxy, Mask, Triggers) ||
+            !RayHitsAabb(Origin, InvDir, proxy->m_aabbMin - Radius, proxy->m_aabbMax + Radius, Length, enter)) {
+            return false;
+        }
+        // Triangle meshes are swept here, in closed form; the rest by the
+        // general convex cast.
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const btCollisionShape* shape = object->getCollisionShape();
+        if (shape->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) return true;
+        const auto* mesh = static_cast<const btBvhTriangleMeshShape*>(shape);
+        const btTransform& pose = object->getWorldTransform();
+        const btVector3 from = pose.invXform(Origin);
+        const btVector3 dir = pose.getBasis().transpose() * Direction;
+        SphereMeshSweep sweep(from, dir, Length, Radius.x());
+        const btVector3 to = from + dir * Length;
+        const_cast<btBvhTriangleMeshShape*>(mesh)->performConvexcast(&sweep, from, to, -Radius, Radius);
+        if (sweep.Hit) {
+            const btVector3 centre = from + dir * sweep.Best;
+            btVector3 normal = centre - sweep.Point;
+            normal = normal.length2() > 1e-12f ? normal.normalized() : -dir;
+            Record(Hits, SweepHit{object, sweep.Best, ToGlm(pose * sweep.Point), ToGlm(pose.getBasis() * normal)});
+        }
+        return false;
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
         const btVector3 normal =
@@ -460,6 +594,7 @@ struct AllSweepHits final : btCollisionWorld::ConvexResultCallback {
     std::uint32_t Mask;
     QueryTriggers Triggers;
     btVector3 Origin;
+    btVector3 Direction;
     btVector3 InvDir;
     btVector3 Radius;
 };

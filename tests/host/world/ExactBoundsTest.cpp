@@ -177,16 +177,22 @@ TEST(ExactBounds, SphereSweepsMeetAMeshWhereTheSphereFirstTouchesIt) {
         glm::vec3 Dir;
         bool Hits;
         float Distance;
+        float Length = 12.0f;
     } cases[] = {
         {"head on", {0, 1.5f, 0}, {1, 0, 0}, true, 5.0f - R},
         {"slanted", {0, 1.5f, -6}, {1, 0, 1}, true, (5.0f - R) * diagonal},
         {"past the side", {0, 1.5f, -2}, {1, 0, 1}, false, 0.0f},
         {"grazing the top edge", {0, 3.25f, 0}, {1, 0, 0}, true, 5.0f - std::sqrt(R * R - 0.25f * 0.25f)},
         {"over the top", {0, 3.35f, 0}, {1, 0, 0}, false, 0.0f},
+        // Past the top corner by 0.2 m each way: only the corner is within reach.
+        {"grazing the corner", {0, 3.2f, 2.2f}, {1, 0, 0}, true, 5.0f - std::sqrt(R * R - 0.08f)},
+        {"from behind", {10, 1.5f, 0}, {-1, 0, 0}, true, 5.0f - R},
+        {"along the wall", {5.2f, 1.5f, -6}, {0, 0, 1}, true, 4.0f - std::sqrt(R * R - 0.04f)},
+        {"stopping short", {0, 1.5f, 0}, {1, 0, 0}, false, 0.0f, 5.0f - R - 0.1f},
     };
     for (const auto& c : cases) {
         std::array<RaycastHit, 4> hits{};
-        const std::size_t n = world.SphereCastAll(c.From, R, c.Dir, 12.0f, LayerMask{~0u}, std::span(hits));
+        const std::size_t n = world.SphereCastAll(c.From, R, c.Dir, c.Length, LayerMask{~0u}, std::span(hits));
         ASSERT_EQ(n, c.Hits ? 1u : 0u) << c.What;
         if (c.Hits) {
             EXPECT_EQ(hits[0].Body, body) << c.What;
