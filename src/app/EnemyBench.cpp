@@ -267,9 +267,6 @@ struct FiringDriver {
     }
 };
 
-// Frames a firing row runs before measuring unless --warmup says otherwise.
-constexpr int FIRING_WARMUP_FRAMES = 150;
-
 // One row with n enemies, the player firing or not; "" or the reason it
 // could not be set up.
 std::string RunOne(const EnemyBenchOptions& o, int n, bool firing, RowResult& result) {
@@ -416,11 +413,7 @@ std::string RunOne(const EnemyBenchOptions& o, int n, bool firing, RowResult& re
     }
 
     const float dt = eo.fixedRealDeltaTime;
-    // A firing row measures the player firing into the approaching horde:
-    // a horde pressed round the player pushes it down through the ground
-    // and its pellets fly under the zombies, so closing in would measure a
-    // stream of misses instead.
-    const int fixedWarmup = o.warmupFrames > 0 ? o.warmupFrames : (firing ? FIRING_WARMUP_FRAMES : 0);
+    const int fixedWarmup = o.warmupFrames > 0 ? o.warmupFrames : 0;
     if (fixedWarmup > 0) {
         for (int f = 0; f < fixedWarmup; ++f) {
             if (firing) driver.BeforeFrame(dt);

@@ -549,7 +549,7 @@ int main(int argc, char** argv) {
     benchEnemies
         ->add_option("--warmup", warmupText,
                      "Frames before measuring, 1 to 100000 (default: until the horde has closed in, its mean "
-                     "distance to the player under 8 m or no longer falling; firing rows: 150)")
+                     "distance to the player under 8 m or no longer falling)")
         ->type_name("N");
     bt::BalanceOptions balanceOptions;
     std::string levelsText, seedsText, balanceLoadoutText, balanceFramesText, jobsText;
