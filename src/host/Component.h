@@ -11,6 +11,7 @@
 
 #include "host/ComponentArena.h"
 #include "host/Handle.h"
+#include "host/InlineVector.h"
 #include "host/Routine.h"
 
 namespace bt {
@@ -100,10 +101,9 @@ public:
 
 private:
     friend class RoutineScheduler;
-    // This component's routines that the scheduler still holds.
-    std::vector<RoutineState*> m_routines;
-    SceneObject* m_owner = nullptr;
-    std::string m_typeName;
+    // The flags the scene's per-frame passes read come first, within a few
+    // bytes of the virtual table pointer, so a pass over thousands of
+    // components mostly finds them in the cache line its call loads anyway.
     bool m_enabled = true;
     bool m_created = false;     // OnCreate has run
     bool m_started = false;     // OnFirstFrame has run
@@ -115,6 +115,12 @@ private:
     uint8_t m_idleHooks = 0;    // HOOK_* bits of moments found not overridden
     uint8_t m_parkedHooks = 0;  // HOOK_* bits of moments whose list it left while inactive
     uint16_t m_uiKinds = 0;
+    SceneObject* m_owner = nullptr;
+    // This component's routines that the scheduler still holds; room for a
+    // couple inside the component, so a component's first routine (an
+    // enemy's first hit flash, say) allocates nothing in the middle of play.
+    InlineVector<RoutineState*, 2> m_routines;
+    std::string m_typeName;
     uint64_t m_order = 0;       // creation order in the scene (attach order)
 };
 

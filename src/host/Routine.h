@@ -133,6 +133,11 @@ struct RoutineState {
     std::shared_ptr<RoutineState> awaited;
     const RoutineSignal* signal = nullptr;  // in the routine's own frame
     std::vector<RoutineState*> waiters;
+    uint64_t order = 0;      // start order: routines due in one frame resume in it
+    uint32_t slot = 0;       // index in the scheduler's list of routines
+    bool queued = false;     // has an entry in a time queue
+    bool polled = false;     // on the list looked at every frame (frame and signal waits)
+    bool endListed = false;  // on the list of ended routines the scheduler lets go
     bool finished = false;
     bool stopped = false;
     int running = 0;
@@ -142,6 +147,12 @@ struct RoutineState {
 };
 
 // Steps routines and scheduled operations. One per engine.
+//
+// A frame touches only what can be due: routines waiting on game or real
+// time sit in one queue each, ordered by wake time, and only those whose
+// time has come are taken out; routines waiting for a frame or a signal are
+// on a list looked at every frame; routines waiting for another routine are
+// woken by it. The routines due in one frame resume in start order.
 class RoutineScheduler {
 public:
     RoutineScheduler();
@@ -178,10 +189,34 @@ public:
 
     static void Resume(RoutineState& s);
 
+    // Entry of a time queue: ordered by wake time, then start order.
+    struct Timed {
+        double due;
+        uint64_t order;
+        RoutineState* state;
+    };
+    // A routine on a list walked in start order.
+    struct Listed {
+        uint64_t order;
+        RoutineState* state;
+    };
+
 private:
+    friend class Routine;
+    enum TimeQueue { GAME_QUEUE = 0, REAL_QUEUE = 1 };
+
     bool Ready(const RoutineState& s) const;
     void Compact();
     void StopState(RoutineState& s);
+    // Resumes a routine whose wait is over, or stops it if its owner is gone.
+    void Wake(RoutineState& s);
+    // Called from a routine's own awaits.
+    void WaitOnTime(RoutineState& s, TimeQueue q);
+    void WaitPolled(RoutineState& s);
+    void Ended(RoutineState& s);
+    void PushTimed(TimeQueue q, const Timed& e);
+    Timed PopTimed(TimeQueue q);
+    void TakeDue(TimeQueue q, double now);
 
     struct Invocation {
         Component* owner;
@@ -192,13 +227,20 @@ private:
         bool cancelled;
     };
 
-    std::vector<std::shared_ptr<RoutineState>> m_routines;
+    std::vector<std::shared_ptr<RoutineState>> m_routines;  // every routine held, in no order
+    std::vector<Timed> m_timed[2];          // waits on game time, on real time
+    std::vector<Listed> m_polled;           // frame and signal waits
+    std::vector<Listed> m_polling;          // the polled list being walked by Tick
+    std::vector<Listed> m_due;              // timed waits over this frame, in start order
+    std::vector<Timed> m_notYet;            // taken from a queue but begun this very frame
+    std::vector<RoutineState*> m_ended;     // finished or stopped, to let go in Compact
     std::vector<Invocation> m_invocations;
+    uint64_t m_nextOrder = 1;
     uint64_t m_frame = 0;
     double m_gameTime = 0.0;
     double m_realTime = 0.0;
+    double m_nextInvocationDue = 0.0;  // no scheduled operation is due before this
     bool m_ticking = false;
-    uint64_t m_endedAtCompact = ~uint64_t{0};
     bool m_invocationsEnded = false;
 };
 

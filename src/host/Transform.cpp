@@ -16,15 +16,9 @@ glm::quat EulerDegrees(const glm::vec3& d) {
            glm::angleAxis(r.z, glm::vec3(0, 0, 1));
 }
 
-glm::vec3 Transform::Position() const {
-    if (m_parent == nullptr) return m_localPosition;
-    return m_parent->TransformPoint(m_localPosition);
-}
+glm::vec3 Transform::ParentedPosition() const { return m_parent->TransformPoint(m_localPosition); }
 
-glm::quat Transform::Rotation() const {
-    if (m_parent == nullptr) return m_localRotation;
-    return glm::normalize(m_parent->Rotation() * m_localRotation);
-}
+glm::quat Transform::ParentedRotation() const { return glm::normalize(m_parent->Rotation() * m_localRotation); }
 
 glm::vec3 Transform::LossyScale() const {
     if (m_parent == nullptr) return m_localScale;

@@ -28,8 +28,9 @@ public:
     void SetLocalRotation(const glm::quat& q) { m_localRotation = glm::normalize(q); }
     void SetLocalScale(const glm::vec3& s) { m_localScale = s; }
 
-    glm::vec3 Position() const;
-    glm::quat Rotation() const;
+    // A root's world placement is its local one: read in place, no call.
+    glm::vec3 Position() const { return m_parent == nullptr ? m_localPosition : ParentedPosition(); }
+    glm::quat Rotation() const { return m_parent == nullptr ? m_localRotation : ParentedRotation(); }
     glm::vec3 LossyScale() const;
     void SetPosition(const glm::vec3& world);
     void SetRotation(const glm::quat& world);
@@ -75,6 +76,8 @@ public:
 private:
     friend class Scene;
     void DetachChild(Transform* child);
+    glm::vec3 ParentedPosition() const;
+    glm::quat ParentedRotation() const;
 
     SceneObject* m_owner;
     Transform* m_parent = nullptr;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -236,6 +238,291 @@ TEST_F(RoutineTest, StartingOnAnInactiveObjectDoesNothing) {
     RoutineHandle h = r->StartRoutine(r->Steps());
     EXPECT_FALSE(h.Valid());
     EXPECT_TRUE(r->steps.empty());
+}
+
+
+// ---- which routines a frame resumes, and in what order ----------------------
+
+// One kind of wait, as a routine step: each case below starts routines
+// that wait in one of these ways and logs where they went on.
+enum class WaitKind { GAME, REAL, FRAME, SIGNAL };
+
+class Logger : public Component {
+public:
+    static void Reflect(Fields<Logger>&) {}
+    std::vector<std::string>* log = nullptr;
+    std::vector<uint64_t>* frames = nullptr;  // frame counts at which each step ran
+    RoutineSignal* signal = nullptr;
+    Routine Waits(std::string name, WaitKind kind, float seconds) {
+        switch (kind) {
+            case WaitKind::GAME: co_await WaitSeconds{seconds}; break;
+            case WaitKind::REAL: co_await WaitRealSeconds{seconds}; break;
+            case WaitKind::FRAME: co_await WaitFrame{}; break;
+            case WaitKind::SIGNAL: co_await WaitSignal{signal}; break;
+        }
+        if (log) log->push_back(name);
+        if (frames) frames->push_back(GetScene().GetEngine().Time().FrameCount());
+    }
+    // Destroys another object at once from inside the routine step.
+    Routine Kills(SceneObject* victim) {
+        co_await WaitFrame{};
+        if (log) log->push_back("kill");
+        GetScene().DestroyImmediate(victim);
+    }
+    // Runs a callable at its first frame step (before the frame's routines).
+    std::function<void(Logger&)> onFrame;
+    void OnFrame() override {
+        if (onFrame) {
+            auto f = std::move(onFrame);
+            onFrame = nullptr;
+            f(*this);
+        }
+    }
+};
+
+Routine AwaitThen(Logger* self, RoutineHandle other, std::string name) {
+    co_await other;
+    self->log->push_back(name);
+}
+
+class RoutineOrderTest : public ::testing::Test {
+protected:
+    void SetUp() override { ComponentRegistry::Global().Register<Logger>("TestLogger"); }
+    Logger* Make(const char* name) {
+        Logger* l = e.GetScene().CreateObject(name)->AddComponent<Logger>();
+        l->log = &log;
+        l->signal = &signal;
+        return l;
+    }
+    test::TestEngine e;
+    std::vector<std::string> log;
+    RoutineSignal signal;
+};
+
+// Routines due in the same frame resume in the order they were started,
+// whatever queue they waited in and however their wake times compare.
+TEST_F(RoutineOrderTest, RoutinesDueInOneFrameResumeInStartOrder) {
+    struct Case {
+        const char* name;
+        WaitKind kind;
+        float seconds;
+    };
+    // All over by the next frame (1/60 s); wake times fall against start order.
+    const Case cases[] = {
+        {"game-late", WaitKind::GAME, 0.016f}, {"frame", WaitKind::FRAME, 0.0f},
+        {"real", WaitKind::REAL, 0.012f},      {"signal", WaitKind::SIGNAL, 0.0f},
+        {"game-mid", WaitKind::GAME, 0.008f},  {"real-early", WaitKind::REAL, 0.001f},
+        {"game-early", WaitKind::GAME, 0.0f},
+    };
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        Logger* l = Make(c.name);
+        l->StartRoutine(l->Waits(c.name, c.kind, c.seconds));
+        expected.push_back(c.name);
+    }
+    signal.set = true;
+    EXPECT_TRUE(log.empty());
+    e.Frames(1);
+    EXPECT_EQ(log, expected);
+}
+
+// Many routines with scattered waits: each frame's wakers come in start
+// order, and the same draw of waits wakes the same routines in every frame.
+TEST_F(RoutineOrderTest, ScatteredWaitsWakeInStartOrderEveryFrame) {
+    std::mt19937 draw(7);
+    std::uniform_real_distribution<float> seconds(0.0f, 0.4f);
+    std::vector<uint64_t> frames;
+    const int n = 200;
+    std::vector<double> due;
+    for (int i = 0; i < n; ++i) {
+        Logger* l = Make("s");
+        l->frames = &frames;
+        const float w = seconds(draw);
+        l->StartRoutine(l->Waits(std::to_string(i), i % 3 == 0 ? WaitKind::REAL : WaitKind::GAME, w));
+        due.push_back(static_cast<double>(w));
+    }
+    e.Frames(40);
+    ASSERT_EQ(log.size(), static_cast<size_t>(n));
+    const double dt = e->Time().DeltaTime();
+    for (size_t k = 0; k < log.size(); ++k) {
+        const int i = std::stoi(log[k]);
+        // The first frame after the start whose clock reaches the wait's end.
+        const uint64_t woke = frames[k];
+        const double end = due[static_cast<size_t>(i)];
+        ASSERT_GE(woke, 1u);
+        EXPECT_GE(static_cast<double>(woke) * dt + 1e-6, end) << "routine " << i << " woke early";
+        if (woke > 1) {
+            EXPECT_LT(static_cast<double>(woke - 1) * dt, end + 1e-6) << "routine " << i << " woke late";
+        }
+        if (k > 0 && frames[k - 1] == woke) {
+            EXPECT_LT(std::stoi(log[k - 1]), i) << "frame " << woke << " out of start order";
+        }
+    }
+}
+
+// A wait begun before the frame's routine step (in a frame callback) or
+// inside it (by a routine) is never over in that same step, even if it is
+// zero long: it goes on in the next frame's step, and not later.
+TEST_F(RoutineOrderTest, AZeroWaitBegunInAFrameGoesOnInTheNextFrame) {
+    struct Case {
+        const char* name;
+        WaitKind kind;
+    };
+    const Case cases[] = {{"game", WaitKind::GAME}, {"real", WaitKind::REAL}, {"frame", WaitKind::FRAME}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint64_t> frames;
+        uint64_t started = 0;
+        // From a frame callback.
+        Logger* a = Make("a");
+        a->frames = &frames;
+        a->onFrame = [&, kind = c.kind](Logger& self) {
+            started = self.GetScene().GetEngine().Time().FrameCount();
+            self.StartRoutine(self.Waits("from-frame", kind, 0.0f));
+        };
+        e.Frames(2);  // its first frame step runs on the frame after it was made
+        ASSERT_NE(started, 0u);
+        e.Frames(2);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0], started + 1);
+        // From a routine step: the starter's wait ends at once.
+        frames.clear();
+        Logger* b = Make("b");
+        b->frames = &frames;
+        struct Starter {
+            static Routine Run(Logger* self, WaitKind kind, uint64_t* at) {
+                co_await WaitSeconds{0.0f};
+                *at = self->GetScene().GetEngine().Time().FrameCount();
+                self->StartRoutine(self->Waits("from-routine", kind, 0.0f));
+            }
+        };
+        b->StartRoutine(Starter::Run(b, c.kind, &started));
+        e.Frames(4);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0], started + 1);
+        e.GetScene().DestroyImmediate(a->Owner());
+        e.GetScene().DestroyImmediate(b->Owner());
+    }
+}
+
+// A routine whose owner is destroyed never runs again, whatever it waits
+// on, even when the owner goes in the very routine step in which its wait
+// is over (a routine started earlier kills it), and nothing of it is kept.
+TEST_F(RoutineOrderTest, ARoutineWhoseOwnerDiedNeverRuns) {
+    const WaitKind kinds[] = {WaitKind::GAME, WaitKind::REAL, WaitKind::FRAME, WaitKind::SIGNAL};
+    for (WaitKind kind : kinds) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        log.clear();
+        signal.set = false;
+        Logger* killer = Make("killer");
+        Logger* victim = Make("victim");
+        killer->StartRoutine(killer->Kills(victim->Owner()));
+        RoutineHandle victims = victim->StartRoutine(victim->Waits("victim-ran", kind, 0.0f));
+        // One waiting for the victim's routine: that never finishes now, so it waits on.
+        Logger* other = Make("other");
+        RoutineHandle waiter = other->StartRoutine(AwaitThen(other, victims, "other-ran"));
+        signal.set = true;
+        e.Frames(1);
+        EXPECT_EQ(log, std::vector<std::string>{"kill"});
+        e.Frames(30);
+        EXPECT_EQ(log, std::vector<std::string>{"kill"});
+        EXPECT_TRUE(waiter.IsRunning());
+        e.GetScene().DestroyImmediate(killer->Owner());
+        e.GetScene().DestroyImmediate(other->Owner());
+        e.Frames(1);
+        EXPECT_EQ(e->Routines().LiveRoutines(), 0u);
+    }
+    // Owner destroyed at the end of the next frame, before any of its waits
+    // is over: on time, on a signal, and for another object's routine that
+    // finishes after that.
+    log.clear();
+    signal.set = false;
+    Logger* doomed = Make("doomed");
+    doomed->StartRoutine(doomed->Waits("game-ran", WaitKind::GAME, 0.05f));
+    doomed->StartRoutine(doomed->Waits("real-ran", WaitKind::REAL, 0.05f));
+    doomed->StartRoutine(doomed->Waits("signal-ran", WaitKind::SIGNAL, 0.0f));
+    Runner* inner = e.GetScene().CreateObject("inner")->AddComponent<Runner>();
+    doomed->StartRoutine(AwaitThen(doomed, inner->StartRoutine(inner->Inner()), "outer-ran"));
+    e.GetScene().Destroy(doomed->Owner());
+    e.Frames(2);
+    signal.set = true;
+    e.Frames(30);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(inner->steps.back(), "inner-end");
+    e.GetScene().DestroyImmediate(inner->Owner());
+    e.Frames(1);
+    EXPECT_EQ(e->Routines().LiveRoutines(), 0u);
+}
+
+// A routine that stops its own component's routines and then waits on (or
+// starts the next one and ends, as the enemies' state routines do) never
+// runs that wait's continuation, and is let go.
+TEST_F(RoutineOrderTest, ARoutineThatStoppedItselfNeverGoesOn) {
+    Logger* l = Make("l");
+    struct Self {
+        static Routine Run(Logger* self, WaitKind kind) {
+            self->StopAllRoutines();
+            switch (kind) {
+                case WaitKind::GAME: co_await WaitSeconds{0.0f}; break;
+                case WaitKind::REAL: co_await WaitRealSeconds{0.0f}; break;
+                case WaitKind::FRAME: co_await WaitFrame{}; break;
+                case WaitKind::SIGNAL: co_await WaitSignal{self->signal}; break;
+            }
+            self->log->push_back("went-on");
+        }
+    };
+    for (WaitKind kind : {WaitKind::GAME, WaitKind::REAL, WaitKind::FRAME, WaitKind::SIGNAL}) {
+        l->StartRoutine(Self::Run(l, kind));
+    }
+    signal.set = true;
+    e.Frames(5);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(e->Routines().LiveRoutines(), 0u);
+}
+
+// Game waits follow the time scale they are waited under; real waits do not.
+TEST_F(RoutineOrderTest, GameWaitsFollowTheTimeScaleAndRealWaitsDoNot) {
+    struct Case {
+        float scale;
+        WaitKind kind;
+        uint64_t frames;  // frames after the start until it goes on
+    };
+    // 0.5 s is 30 frames of 1/60 s at scale 1.
+    const Case cases[] = {{1.0f, WaitKind::GAME, 30}, {0.5f, WaitKind::GAME, 60}, {2.0f, WaitKind::GAME, 15},
+                          {0.5f, WaitKind::REAL, 30}, {2.0f, WaitKind::REAL, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " kind " << static_cast<int>(c.kind));
+        e->Time().SetTimeScale(c.scale);
+        e.Frames(1);  // the new scale is in the frame times from now on
+        std::vector<uint64_t> frames;
+        Logger* l = Make("t");
+        l->frames = &frames;
+        const uint64_t start = e->Time().FrameCount();
+        l->StartRoutine(l->Waits("t", c.kind, 0.5f));
+        e.Frames(static_cast<int>(c.frames) + 3);
+        ASSERT_EQ(frames.size(), 1u);
+        // Float frame times may put the end one frame either side of the exact count.
+        EXPECT_NEAR(static_cast<double>(frames[0] - start), static_cast<double>(c.frames), 1.0);
+        e.GetScene().DestroyImmediate(l->Owner());
+    }
+    e->Time().SetTimeScale(1.0f);
+}
+
+// Operations due in one frame run in the order they were scheduled, and an
+// operation scheduled to come before those already waiting is not held up.
+TEST_F(RoutineTest, ScheduledOperationsDueTogetherRunInScheduleOrder) {
+    std::vector<int> ran;
+    r->ScheduleCall("late", 1.0f, [&] { ran.push_back(1); });
+    r->ScheduleCall("early", 0.25f, [&] { ran.push_back(2); });
+    r->ScheduleCall("b", 0.48f, [&] { ran.push_back(3); });
+    r->ScheduleCall("a", 0.47f, [&] { ran.push_back(4); });
+    e.Frames(16);
+    EXPECT_EQ(ran, std::vector<int>{2});
+    e.Frames(15);
+    EXPECT_EQ(ran, (std::vector<int>{2, 3, 4}));
+    e.Frames(30);
+    EXPECT_EQ(ran, (std::vector<int>{2, 3, 4, 1}));
+    EXPECT_FALSE(r->IsInvoking());
 }
 
 }  // namespace
