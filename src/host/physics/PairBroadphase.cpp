@@ -51,7 +51,15 @@ PairBroadphase::Proxy* AsProxy(btBroadphaseProxy* proxy) {
 
 }  // namespace
 
-PairBroadphase::PairBroadphase() = default;
+PairBroadphase::PairBroadphase() {
+    // A walking agent leaves its leaf every second or so and is put back a
+    // step or two away from where it was. Put back from the root, each such
+    // move walks the whole depth of a tree of thousands of agents down and up
+    // again (a cache miss a level); from a few levels above its old place it
+    // costs a few levels. The incremental optimisation of every step keeps
+    // the tree in shape.
+    m_trees[MOVING].m_lkhd = MOVING_REINSERT_LEVELS;
+}
 
 PairBroadphase::~PairBroadphase() {
     // The world removes its bodies first; anything left is freed with its leaf.
@@ -124,6 +132,10 @@ bool PairBroadphase::LeafContains(const btBroadphaseProxy* proxy, const btVector
                                   const btVector3& aabbMax) {
     const auto* p = static_cast<const Proxy*>(proxy);
     return p->LeafBox.Contain(btDbvtVolume::FromMM(aabbMin, aabbMax));
+}
+
+bool PairBroadphase::LeavesOverlap(const btBroadphaseProxy* a, const btBroadphaseProxy* b) {
+    return Intersect(static_cast<const Proxy*>(a)->LeafBox, static_cast<const Proxy*>(b)->LeafBox);
 }
 
 void PairBroadphase::PairLeaf(Proxy* proxy) {

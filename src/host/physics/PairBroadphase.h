@@ -31,6 +31,8 @@ namespace bt::physics {
 class PairBroadphase final : public btBroadphaseInterface {
 public:
     enum Tree : std::uint8_t { ACTIVE = 0, MOVING = 1, FIXED = 2, TREE_COUNT = 3 };
+    // How far up the tree a moving leaf that left its bounds is put back from.
+    static constexpr int MOVING_REINSERT_LEVELS = 4;
 
     struct Proxy : btBroadphaseProxy {
         btDbvtNode* Leaf = nullptr;
@@ -63,6 +65,8 @@ public:
     void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
     void printStats() override {}
 
+    // Whether the leaves of two proxies overlap.
+    [[nodiscard]] static bool LeavesOverlap(const btBroadphaseProxy* a, const btBroadphaseProxy* b);
     // Whether the proxy's leaf holds the given bounds.
     [[nodiscard]] static bool LeafContains(const btBroadphaseProxy* proxy, const btVector3& aabbMin,
                                            const btVector3& aabbMax);

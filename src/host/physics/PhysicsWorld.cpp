@@ -757,14 +757,28 @@ btVector3 RotationVector(const btMatrix3x3& to, const btMatrix3x3& from) {
     return v * (btScalar(2) * btAtan2(sinHalf, w) / sinHalf);
 }
 
-// Velocities of a kinematic body moved from its interpolation transform to its
-// world transform in `stepSeconds` (the turn taken the shorter way round).
-void KinematicMotion(const btRigidBody& body, btScalar stepSeconds, btVector3& linear, btVector3& angular) {
-    const btTransform& from = body.getInterpolationWorldTransform();
-    const btTransform& to = body.getWorldTransform();
+// Velocities of a body moved from `from` to `to` in `stepSeconds` (the turn
+// taken the shorter way round).
+void Motion(const btTransform& from, const btTransform& to, btScalar stepSeconds, btVector3& linear,
+            btVector3& angular) {
     linear = (to.getOrigin() - from.getOrigin()) / stepSeconds;
     angular = to.getBasis() == from.getBasis() ? btVector3(0, 0, 0)
                                                : RotationVector(to.getBasis(), from.getBasis()) / stepSeconds;
+}
+
+// Velocities of a kinematic body moved from its interpolation transform to its
+// world transform in `stepSeconds`.
+void KinematicMotion(const btRigidBody& body, btScalar stepSeconds, btVector3& linear, btVector3& angular) {
+    Motion(body.getInterpolationWorldTransform(), body.getWorldTransform(), stepSeconds, linear, angular);
+}
+
+// Bodies that move get DISABLE_DEACTIVATION when they are made, and Bullet's
+// activate() then changes nothing that matters (it is a call into the library
+// per move): only bodies that can sleep are woken.
+void Wake(btRigidBody& body) {
+    if (body.getActivationState() != DISABLE_DEACTIVATION) {
+        body.activate(true);
+    }
 }
 
 // Bounds of a box, capsule or sphere in any rotation, worked out as its
@@ -808,12 +822,16 @@ struct LocalBounds {
     }
 };
 
-// Records a kinematic body's velocities and makes its pose the start of the next step.
-void StoreKinematicState(btRigidBody& body, const btVector3& linear, const btVector3& angular) {
+void StoreVelocities(btRigidBody& body, const btVector3& linear, const btVector3& angular) {
     body.setLinearVelocity(linear);
     body.setAngularVelocity(angular);
     body.setInterpolationLinearVelocity(linear);
     body.setInterpolationAngularVelocity(angular);
+}
+
+// Records a kinematic body's velocities and makes its pose the start of the next step.
+void StoreKinematicState(btRigidBody& body, const btVector3& linear, const btVector3& angular) {
+    StoreVelocities(body, linear, angular);
     body.setInterpolationWorldTransform(body.getWorldTransform());
 }
 
@@ -845,7 +863,7 @@ public:
         for (std::size_t i = 0; i < Stepped.size(); ++i) {
             btRigidBody* body = Stepped[i];
             if (!kinematicDone || !body->isKinematicObject()) {
-                UpdateLeaf(body, body->getLinearVelocity(), m_stepSeconds);
+                UpdateLeaf(body, [body] { return body->getLinearVelocity(); }, m_stepSeconds);
             }
         }
     }
@@ -859,9 +877,10 @@ public:
     }
 
     // Places the body's leaf for its current transform: the tree is touched
-    // only when the exact bounds leave the leaf, which then grows ahead of
-    // `velocity`.
-    void UpdateLeaf(btRigidBody* body, const btVector3& velocity, btScalar stepSeconds,
+    // only when the exact bounds leave the leaf, which then grows ahead of the
+    // body's velocity (asked of `velocity()` only then).
+    template <typename Velocity>
+    void UpdateLeaf(btRigidBody* body, const Velocity& velocity, btScalar stepSeconds,
                     const LocalBounds* bounds = nullptr) {
         btBroadphaseProxy* proxy = body->getBroadphaseHandle();
         if (proxy == nullptr) {
@@ -897,7 +916,7 @@ public:
             proxy->m_aabbMax = hi;
             return;
         }
-        btVector3 ahead = velocity * (stepSeconds * LEAF_LOOKAHEAD_STEPS);
+        btVector3 ahead = velocity() * (stepSeconds * LEAF_LOOKAHEAD_STEPS);
         ahead.setMax(btVector3(-LEAF_MAX_LOOKAHEAD, -LEAF_MAX_LOOKAHEAD, -LEAF_MAX_LOOKAHEAD));
         ahead.setMin(btVector3(LEAF_MAX_LOOKAHEAD, LEAF_MAX_LOOKAHEAD, LEAF_MAX_LOOKAHEAD));
         const btVector3 margin(LEAF_MARGIN, LEAF_MARGIN, LEAF_MARGIN);
@@ -936,7 +955,7 @@ protected:
             btVector3 angular;
             KinematicMotion(*body, stepSeconds, linear, angular);
             StoreKinematicState(*body, linear, angular);
-            UpdateLeaf(body, linear, stepSeconds);
+            UpdateLeaf(body, [&linear] { return linear; }, stepSeconds);
         }
     }
 
@@ -966,30 +985,41 @@ struct PairRecord {
 }  // namespace
 
 struct PhysicsWorld::Impl {
+    // What a move reads and writes comes first; what only adding, removing
+    // and events use comes last.
     struct Slot {
         std::unique_ptr<btRigidBody> Body;
-        std::unique_ptr<btCollisionShape> Shape;
-        std::unique_ptr<btTriangleIndexVertexArray> MeshInterface;
-        std::shared_ptr<const TriangleMeshData> MeshData;
-        // The shape's centre in body space. Bullet's body sits at the shape
-        // centre (no compound wrapper), so poses are converted on the way in
-        // and out.
-        btVector3 Offset{0, 0, 0};
+        std::uint32_t Generation = 0;
+        BodyKind Kind = BodyKind::STATIC;
+        bool InUse = false;
+        bool Enabled = false;
         bool HasOffset = false;
-        int SteppedIndex = -1;  // place in World.Stepped while in the world and stepped
         // Kinematic bodies: the number of steps done when the interpolation
         // transform was last made the body's pose (at its first move after a
         // step), and whether the body ever had a pair with a dynamic solid.
         std::uint32_t SavedStep = 0;
         bool MetDynamic = false;
+        // Lazy kinematic bodies: whether the body moved in the step counted by
+        // SavedStep, and if so its pose before that step. The step's
+        // velocities are worked out from them when somebody asks, so a move
+        // only copies a transform.
+        bool SavedMoved = false;
+        // A kinematic body that stopped being stepped keeps the velocities of
+        // its last stepped step in the body itself until it moves again.
+        bool SavedInBody = false;
+        // The shape's centre in body space. Bullet's body sits at the shape
+        // centre (no compound wrapper), so poses are converted on the way in
+        // and out.
+        btVector3 Offset{0, 0, 0};
         LocalBounds Bounds;
-        std::uint32_t Generation = 0;
+        btTransform SavedFrom = btTransform::getIdentity();
+        int SteppedIndex = -1;  // place in World.Stepped while in the world and stepped
         std::uint64_t UserData = 0;
         int Layer = 0;
-        BodyKind Kind = BodyKind::STATIC;
         bool Trigger = false;
-        bool Enabled = false;
-        bool InUse = false;
+        std::unique_ptr<btCollisionShape> Shape;
+        std::unique_ptr<btTriangleIndexVertexArray> MeshInterface;
+        std::shared_ptr<const TriangleMeshData> MeshData;
     };
 
     explicit Impl(const PhysicsLayers& layers)
@@ -1060,9 +1090,17 @@ struct PhysicsWorld::Impl {
     // saved it; none if it was not moved before the last step.
     void LazyVelocities(const Slot& slot, btVector3& linear, btVector3& angular) const {
         if (slot.SavedStep == StepCount) {
-            // Already saved after the last step: the velocities were stored then.
-            linear = slot.Body->getLinearVelocity();
-            angular = slot.Body->getAngularVelocity();
+            // Already saved after the last step: the step's motion was kept then.
+            if (slot.SavedInBody) {
+                linear = slot.Body->getLinearVelocity();
+                angular = slot.Body->getAngularVelocity();
+            } else if (slot.SavedMoved && LastStepSeconds > 0) {
+                Motion(slot.SavedFrom, slot.Body->getInterpolationWorldTransform(), LastStepSeconds, linear,
+                       angular);
+            } else {
+                linear = btVector3(0, 0, 0);
+                angular = btVector3(0, 0, 0);
+            }
         } else if (slot.SavedStep + 1 == StepCount && LastStepSeconds > 0) {
             KinematicMotion(*slot.Body, LastStepSeconds, linear, angular);
         } else {
@@ -1077,10 +1115,13 @@ struct PhysicsWorld::Impl {
         if (!Lazy(slot) || slot.SavedStep == StepCount) {
             return;
         }
-        btVector3 linear;
-        btVector3 angular;
-        LazyVelocities(slot, linear, angular);
-        StoreKinematicState(*slot.Body, linear, angular);
+        btRigidBody& body = *slot.Body;
+        slot.SavedInBody = false;
+        slot.SavedMoved = slot.SavedStep + 1 == StepCount;
+        if (slot.SavedMoved) {
+            slot.SavedFrom = body.getInterpolationWorldTransform();
+        }
+        body.setInterpolationWorldTransform(body.getWorldTransform());
         slot.SavedStep = StepCount;
     }
 
@@ -1091,12 +1132,14 @@ struct PhysicsWorld::Impl {
             return;
         }
         const btRigidBody& b = *slot.Body;
-        const btVector3 velocity =
-            LastStepSeconds > 0
-                ? (b.getWorldTransform().getOrigin() - b.getInterpolationWorldTransform().getOrigin()) /
-                      LastStepSeconds
-                : btVector3(0, 0, 0);
-        World.UpdateLeaf(slot.Body.get(), velocity, LastStepSeconds, &slot.Bounds);
+        const btScalar seconds = LastStepSeconds;
+        const auto velocity = [&b, seconds] {
+            return seconds > 0
+                       ? (b.getWorldTransform().getOrigin() - b.getInterpolationWorldTransform().getOrigin()) /
+                             seconds
+                       : btVector3(0, 0, 0);
+        };
+        World.UpdateLeaf(slot.Body.get(), velocity, seconds, &slot.Bounds);
     }
 
     // A kinematic solid met a dynamic one (its pair was just found, maybe
@@ -1110,9 +1153,57 @@ struct PhysicsWorld::Impl {
         if (!slot.InUse || slot.Body.get() != obj || !Lazy(slot)) {
             return;
         }
+        // The solver reads the body's own velocities from now on. A move made
+        // since the save stays pending: the interpolation transform is kept.
         SaveLazy(slot);
+        btVector3 linear;
+        btVector3 angular;
+        LazyVelocities(slot, linear, angular);
+        StoreVelocities(*slot.Body, linear, angular);
         slot.MetDynamic = true;
         JoinStepped(slot);
+    }
+
+    // After a step: kinematic solids that are stepped but whose leaves no
+    // longer overlap the leaf of any stepped dynamic body go back to being
+    // lazy. Without this every agent that once came near the player (or a
+    // crate) would be stepped for the rest of the level. Their pairs with
+    // dynamic bodies cannot touch (exact bounds lie inside leaves) and leave
+    // the cache on the next step; a leaf that meets a dynamic one again is
+    // paired, and the body stepped, as on the first meeting.
+    void ReleaseKinematicsApart() {
+        auto& stepped = World.Stepped;
+        std::size_t dynamics = 0;
+        for (const btRigidBody* body : stepped) {
+            dynamics += body->isKinematicObject() ? 0 : 1;
+        }
+        for (std::size_t i = stepped.size(); i-- > 0;) {
+            btRigidBody* body = stepped[i];
+            if (!body->isKinematicObject()) {
+                continue;
+            }
+            const btBroadphaseProxy* proxy = body->getBroadphaseHandle();
+            bool near = false;
+            for (std::size_t d = 0; d < stepped.size() && dynamics > 0 && !near; ++d) {
+                const btRigidBody* other = stepped[d];
+                near = !other->isKinematicObject() && other->getBroadphaseHandle() != nullptr &&
+                       proxy != nullptr && PairBroadphase::LeavesOverlap(proxy, other->getBroadphaseHandle());
+            }
+            if (near) {
+                continue;
+            }
+            Slot& slot = Slots[static_cast<std::size_t>(body->getUserIndex())];
+            // The step just made the body's pose its interpolation transform
+            // and stored the step's velocities in it.
+            slot.MetDynamic = false;
+            slot.SavedStep = StepCount;
+            slot.SavedMoved = false;
+            slot.SavedInBody = true;
+            stepped[i] = stepped.back();
+            Slots[static_cast<std::size_t>(stepped[i]->getUserIndex())].SteppedIndex = static_cast<int>(i);
+            stepped.pop_back();
+            slot.SteppedIndex = -1;
+        }
     }
 
     struct MetDynamicMarks final : StickyListener {
@@ -1444,6 +1535,8 @@ void PhysicsWorld::SetPose(BodyId body, glm::vec3 position, glm::quat rotation) 
         slot->Body->setLinearVelocity(btVector3(0, 0, 0));
         slot->Body->setAngularVelocity(btVector3(0, 0, 0));
         slot->SavedStep = m_impl->StepCount;
+        slot->SavedMoved = false;
+        slot->SavedInBody = false;
     }
     if (slot->Enabled && slot->Body->getBroadphaseHandle() != nullptr) {
         m_impl->World.updateSingleAabb(slot->Body.get());
@@ -1477,7 +1570,7 @@ void PhysicsWorld::MovePosition(BodyId body, glm::vec3 position) {
         slot->Body->setInterpolationWorldTransform(t);
     }
     m_impl->PlaceLazyLeaf(*slot);
-    slot->Body->activate(true);
+    Wake(*slot->Body);
 }
 
 void PhysicsWorld::MoveRotation(BodyId body, glm::quat rotation) {
@@ -1494,7 +1587,9 @@ void PhysicsWorld::MovePose(BodyId body, glm::vec3 position, glm::quat rotation)
         return;
     }
     m_impl->SaveLazy(*slot);
-    slot->Body->setWorldTransform(Impl::BodyTransform(*slot, position, rotation));
+    // Written in place: setWorldTransform also bumps a revision number that
+    // lies on a cache line of its own and that nothing here reads.
+    slot->Body->getWorldTransform() = Impl::BodyTransform(*slot, position, rotation);
     if (slot->Kind == BodyKind::STATIC) {
         m_impl->Refresh(*slot);
         return;
@@ -1504,7 +1599,50 @@ void PhysicsWorld::MovePose(BodyId body, glm::vec3 position, glm::quat rotation)
         slot->Body->setAngularVelocity(btVector3(0, 0, 0));
     }
     m_impl->PlaceLazyLeaf(*slot);
-    slot->Body->activate(true);
+    Wake(*slot->Body);
+}
+
+void PhysicsWorld::MovePoses(std::span<const PoseMove> moves) {
+    // Six moves ahead the body's slot is fetched, four ahead its Bullet body
+    // (whose address the slot holds), two ahead its broadphase proxy (whose
+    // address the body holds): each fetch finds the address it needs already
+    // at hand.
+    constexpr std::size_t SLOT_AHEAD = 6;
+    constexpr std::size_t BODY_AHEAD = 4;
+    constexpr std::size_t PROXY_AHEAD = 2;
+    auto& slots = m_impl->Slots;
+    const auto slotOf = [&slots](BodyId id) -> const Impl::Slot* {
+        const auto index = static_cast<std::uint32_t>(id.Value & 0xFFFFFFFFu);
+        return index != 0 && index <= slots.size() ? &slots[index - 1] : nullptr;
+    };
+    const std::size_t n = moves.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + SLOT_AHEAD < n) {
+            if (const Impl::Slot* s = slotOf(moves[i + SLOT_AHEAD].Body)) {
+                __builtin_prefetch(s);
+                __builtin_prefetch(reinterpret_cast<const char*>(s) + 64);
+            }
+        }
+        if (i + BODY_AHEAD < n) {
+            if (const Impl::Slot* s = slotOf(moves[i + BODY_AHEAD].Body); s != nullptr && s->Body) {
+                // World and interpolation transforms, then the proxy and flags.
+                const char* b = reinterpret_cast<const char*>(s->Body.get());
+                __builtin_prefetch(b, 1);
+                __builtin_prefetch(b + 64, 1);
+                __builtin_prefetch(b + 128, 1);
+                __builtin_prefetch(b + 192);
+            }
+        }
+        if (i + PROXY_AHEAD < n) {
+            if (const Impl::Slot* s = slotOf(moves[i + PROXY_AHEAD].Body); s != nullptr && s->Body) {
+                if (const btBroadphaseProxy* proxy = s->Body->getBroadphaseHandle()) {
+                    __builtin_prefetch(proxy, 1);
+                    __builtin_prefetch(reinterpret_cast<const char*>(proxy) + 64, 1);
+                }
+            }
+        }
+        MovePose(moves[i].Body, moves[i].Position, moves[i].Rotation);
+    }
 }
 
 void PhysicsWorld::SetLinearVelocity(BodyId body, glm::vec3 velocity) {
@@ -1689,6 +1827,7 @@ void PhysicsWorld::Step(float dt) {
     ++m_impl->StepCount;
     m_impl->LastStepSeconds = dt;
     m_impl->World.stepSimulation(dt, 0, dt);
+    m_impl->ReleaseKinematicsApart();
     m_impl->GatherContacts();
 }
 

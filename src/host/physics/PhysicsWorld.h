@@ -20,6 +20,13 @@ struct BodyPose {
     glm::quat Rotation{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
+// One move of a batch handed to PhysicsWorld::MovePoses.
+struct PoseMove {
+    BodyId Body;
+    glm::vec3 Position{0.0f};
+    glm::quat Rotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
 // The collision world of one level: static level colliders, kinematic and
 // dynamic bodies, trigger volumes, queries and fixed steps.
 //
@@ -63,6 +70,10 @@ public:
     void MoveRotation(BodyId body, glm::quat rotation);
     // Both moves at once (one lookup, one transform).
     void MovePose(BodyId body, glm::vec3 position, glm::quat rotation);
+    // MovePose for each move, in order. The bodies of a horde lie all over
+    // memory and a move is mostly waiting for them: the data of the moves a
+    // few places further on are fetched while one is carried out.
+    void MovePoses(std::span<const PoseMove> moves);
 
     void SetLinearVelocity(BodyId body, glm::vec3 velocity);
     [[nodiscard]] glm::vec3 GetLinearVelocity(BodyId body) const;

@@ -59,6 +59,8 @@ void PhysicsSystem::Track(Collider* c) {
     c->trackIndex = static_cast<int>(list.size());
     list.push_back(c);
     if (c->BodyKind() == physics::BodyKind::DYNAMIC) m_dynamic.push_back(c);
+    // Room for every tracked body's move, made while colliders are made.
+    if (m_kinematicMoves.capacity() < m_moving.size()) m_kinematicMoves.reserve(m_moving.capacity());
 }
 
 void PhysicsSystem::Untrack(Collider* c) {
@@ -140,10 +142,22 @@ void PhysicsSystem::GatherStaticTriangles(std::vector<glm::vec3>& vertices, std:
 }
 
 void PhysicsSystem::PhysicsStep(float stepSeconds) {
-    // Bodies follow objects that game code moved since the last step.
-    for (Collider* c : m_moving) c->SyncToBody();
+    // Bodies follow objects that game code moved since the last step. The
+    // colliders and their transforms lie all over memory: each is fetched a
+    // few places ahead of its turn (the collider first, then through it the
+    // transform).
+    constexpr size_t COLLIDER_AHEAD = 8;
+    constexpr size_t TRANSFORM_AHEAD = 4;
+    m_kinematicMoves.clear();
+    const size_t moving = m_moving.size();
+    for (size_t i = 0; i < moving; ++i) {
+        if (i + COLLIDER_AHEAD < moving) __builtin_prefetch(m_moving[i + COLLIDER_AHEAD]);
+        if (i + TRANSFORM_AHEAD < moving) m_moving[i + TRANSFORM_AHEAD]->PrefetchTransform();
+        m_moving[i]->SyncToBody(m_kinematicMoves);
+    }
+    m_world->MovePoses(m_kinematicMoves);
     for (Collider* c : m_pendingStatics) {
-        c->SyncToBody();
+        c->SyncToBody(m_kinematicMoves);
         c->trackIndex = -1;
     }
     m_pendingStatics.clear();
@@ -283,19 +297,25 @@ void Collider::OnDestroyed() {
     m_body = {};
 }
 
-void Collider::SyncToBody() {
+void Collider::SyncToBody(std::vector<physics::PoseMove>& kinematicMoves) {
     if (!m_body.IsValid() || !IsActiveAndEnabled()) return;
-    const glm::vec3 p = GetTransform().Position();
-    const glm::quat q = GetTransform().Rotation();
+    const Transform& t = GetTransform();
+    const glm::vec3 p = t.Position();
+    const glm::quat q = t.Rotation();
     if (p == lastPosition && q == lastRotation) return;
-    auto& w = m_system->World();
     if (m_kind == physics::BodyKind::KINEMATIC) {
-        w.MovePose(m_body, p, q);
+        kinematicMoves.push_back(physics::PoseMove{m_body, p, q});
     } else {
-        w.SetPose(m_body, p, q);
+        m_system->World().SetPose(m_body, p, q);
     }
     lastPosition = p;
     lastRotation = q;
+}
+
+void Collider::PrefetchTransform() const {
+    const char* t = reinterpret_cast<const char*>(&Owner()->GetTransform());
+    __builtin_prefetch(t);
+    __builtin_prefetch(t + 64);
 }
 
 void Collider::SyncFromBody() {

@@ -73,6 +73,9 @@ private:
     // The dynamic ones of m_moving (a few), whose objects follow their bodies
     // after each step: a horde of kinematic agents is not walked twice.
     std::vector<Collider*> m_dynamic;
+    // The kinematic moves of a step, gathered from m_moving and handed to the
+    // world in one batch.
+    std::vector<physics::PoseMove> m_kinematicMoves;
     mutable std::vector<physics::RaycastHit> m_scratch;
     std::vector<physics::ContactEvent> m_events;
 };
@@ -105,8 +108,11 @@ public:
     uint64_t UserData() const { return m_userData; }
     Rigidbody* AttachedRigidbody() const { return m_rigidbody; }
 
-    // Engine side.
-    void SyncToBody();
+    // Engine side. A kinematic body's move goes to `kinematicMoves` for the
+    // world to carry out with the others; the rest are placed at once.
+    void SyncToBody(std::vector<physics::PoseMove>& kinematicMoves);
+    // Fetches the transform that SyncToBody reads into the cache.
+    void PrefetchTransform() const;
     void SyncFromBody();
     void SetUserData(uint64_t u) { m_userData = u; }
     // The system is going away before the collider.

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -205,6 +207,231 @@ TEST(KinematicAgents, MovedAndTurnedAgentsAreFoundWhereTheyAre) {
     std::array<BodyId, 4> found = scratch;
     EXPECT_EQ(world.OverlapSphere({30, 0.5f, 1.8f}, 0.1f, LayerMask::All(), found), 1u);
     EXPECT_EQ(found[0], agent);
+}
+
+// A horde moved in one batch (MovePoses, which fetches bodies ahead of their
+// turn) ends up exactly where the same moves made one by one leave it: the
+// same contact and trigger events, the same pushes on a dynamic crate, the
+// same velocities and the same query hits, step after step, with moves of
+// removed and unknown bodies mixed into the batch and skipped.
+TEST(KinematicAgents, BatchedMovesMatchMovesMadeOneByOne) {
+    const struct {
+        const char* What;
+        glm::vec3 Gravity;
+        int Agents;
+    } cases[] = {
+        {"a file of agents, no gravity", glm::vec3(0.0f), 3},
+        {"a horde on the ground", glm::vec3(0, -9.81f, 0), 48},
+    };
+    struct Run {
+        PhysicsWorld World;
+        std::vector<BodyId> Agents;
+        BodyId Crate;
+        BodyId Zone;
+        BodyId Gone;
+        explicit Run(glm::vec3 gravity) : World(PhysicsLayers{}, gravity) {}
+    };
+    for (const auto& c : cases) {
+        const auto build = [&c](Run& run) {
+            BodyDesc ground;
+            ground.Shape = ShapeDesc::Box({50, 0.5f, 50}, {0, -0.5f, 0});
+            run.World.AddBody(ground);
+            BodyDesc crate;
+            crate.Kind = BodyKind::DYNAMIC;
+            crate.Mass = 5.0f;
+            crate.FreezeRotation = true;
+            crate.Shape = ShapeDesc::Box({0.5f, 0.5f, 0.5f});
+            crate.Position = {2.0f, 0.5f, 0.0f};
+            run.Crate = run.World.AddBody(crate);
+            BodyDesc zone;
+            zone.IsTrigger = true;
+            zone.Shape = ShapeDesc::Box({0.5f, 1.0f, 3.0f});
+            zone.Position = {-1.0f, 1.0f, 0.0f};
+            run.Zone = run.World.AddBody(zone);
+            for (int i = 0; i < c.Agents; ++i) {
+                const auto row = static_cast<float>(i % 6);
+                const auto file = static_cast<float>(i / 6);
+                run.Agents.push_back(run.World.AddBody(Agent({-6.0f - file, 0, (row - 2.5f) * 0.8f})));
+            }
+            run.Gone = run.World.AddBody(Agent({-20, 0, 0}));
+            run.World.RemoveBody(run.Gone);
+        };
+        Run single(c.Gravity);
+        Run batched(c.Gravity);
+        build(single);
+        build(batched);
+        std::vector<PoseMove> moves;
+        int zoneEnters = 0;
+        for (int step = 0; step < 300; ++step) {
+            moves.clear();
+            for (std::size_t i = 0; i < single.Agents.size(); ++i) {
+                // Walk along +X through the zone into the crate, swaying and turning.
+                const float t = static_cast<float>(step) * DT;
+                const float k = static_cast<float>(i);
+                const glm::vec3 at(-6.0f - std::floor(k / 6) + 2.0f * t, 0,
+                                   (std::fmod(k, 6.0f) - 2.5f) * 0.8f + 0.2f * std::sin(3 * t + k));
+                const glm::quat turn = glm::angleAxis(0.5f * std::sin(2 * t + k), glm::vec3(0, 1, 0));
+                if ((step + static_cast<int>(i)) % 7 == 0) {
+                    continue;  // now and then an agent stands for a step
+                }
+                single.World.MovePose(single.Agents[i], at, turn);
+                moves.push_back(PoseMove{batched.Agents[i], at, turn});
+                if (i % 5 == 0) {
+                    moves.push_back(PoseMove{batched.Gone, at, turn});
+                    moves.push_back(PoseMove{BodyId{}, at, turn});
+                }
+            }
+            batched.World.MovePoses(moves);
+            single.World.Step(DT);
+            batched.World.Step(DT);
+
+            const auto a = single.World.Events();
+            const auto b = batched.World.Events();
+            ASSERT_EQ(a.size(), b.size()) << c.What << " step " << step;
+            for (std::size_t e = 0; e < a.size(); ++e) {
+                zoneEnters += a[e].A == single.Zone && a[e].Phase == ContactPhase::ENTER ? 1 : 0;
+                EXPECT_EQ(a[e].A, b[e].A) << c.What << " step " << step;
+                EXPECT_EQ(a[e].B, b[e].B) << c.What << " step " << step;
+                EXPECT_EQ(a[e].Phase, b[e].Phase) << c.What << " step " << step;
+                EXPECT_EQ(a[e].Point, b[e].Point) << c.What << " step " << step;
+            }
+            EXPECT_EQ(single.World.GetPose(single.Crate).Position, batched.World.GetPose(batched.Crate).Position)
+                << c.What << " step " << step;
+            for (std::size_t i = 0; i < single.Agents.size(); i += 7) {
+                EXPECT_EQ(single.World.GetLinearVelocity(single.Agents[i]),
+                          batched.World.GetLinearVelocity(batched.Agents[i]))
+                    << c.What << " step " << step << " agent " << i;
+                EXPECT_EQ(single.World.GetAngularVelocity(single.Agents[i]),
+                          batched.World.GetAngularVelocity(batched.Agents[i]))
+                    << c.What << " step " << step << " agent " << i;
+            }
+            const auto rayA = single.World.Raycast({-8, 1, -3}, {1, 0, 0.4f}, 12, LayerMask::All());
+            const auto rayB = batched.World.Raycast({-8, 1, -3}, {1, 0, 0.4f}, 12, LayerMask::All());
+            ASSERT_EQ(rayA.has_value(), rayB.has_value()) << c.What << " step " << step;
+            if (rayA) {
+                EXPECT_EQ(rayA->Body, rayB->Body) << c.What << " step " << step;
+                EXPECT_EQ(rayA->Distance, rayB->Distance) << c.What << " step " << step;
+            }
+        }
+        // The run did what it was built to show: agents went through the zone
+        // and shoved the crate.
+        EXPECT_EQ(zoneEnters, c.Agents) << c.What;
+        EXPECT_GT(batched.World.GetPose(batched.Crate).Position.x, 2.5f) << c.What;
+        EXPECT_FALSE(batched.World.Contains(batched.Gone)) << c.What;
+    }
+}
+
+// An agent that met a dynamic crate is stepped with it while near and goes
+// back to the lazy way once it walks off. Its velocities must read right on
+// every step across both changes, and when it comes back it must meet the
+// crate again (a new touch) and push it at its new speed.
+TEST(KinematicAgents, AgentThatWalksOffAndComesBackPushesAgain) {
+    PhysicsWorld world(PhysicsLayers{}, glm::vec3(0.0f));
+    BodyDesc crate;
+    crate.Kind = BodyKind::DYNAMIC;
+    crate.Mass = 1.0f;
+    crate.Shape = ShapeDesc::Box({0.4f, 0.4f, 0.4f});
+    crate.Position = {2.0f, 0.9f, 0};
+    const BodyId box = world.AddBody(crate);
+    glm::vec3 at(0, 0, 0);
+    const BodyId agent = world.AddBody(Agent(at));
+    const struct {
+        const char* What;
+        float Speed;  // along +X, m/s
+        int Steps;
+    } legs[] = {
+        {"pushes the crate", 2.0f, 40},
+        {"stands", 0.0f, 3},
+        {"walks off the other way", -3.0f, 80},
+        {"stands far off", 0.0f, 5},
+        {"turns back and runs into the crate", 6.0f, 200},
+        {"stands after the last push", 0.0f, 3},
+    };
+    std::vector<int> enters;
+    float crateSpeedAfterFirstPush = 0.0f;
+    for (const auto& leg : legs) {
+        int legEnters = 0;
+        for (int i = 0; i < leg.Steps; ++i) {
+            if (leg.Speed != 0.0f) {
+                at.x += leg.Speed * DT;
+                world.MovePosition(agent, at);
+            }
+            world.Step(DT);
+            legEnters += CountEnters(world, agent, box);
+            EXPECT_NEAR(world.GetLinearVelocity(agent).x, leg.Speed, 1e-3f) << leg.What << " step " << i;
+            if (leg.Speed < 0.0f) {
+                // Walking away leaves the crate sliding at the speed of the first push.
+                crateSpeedAfterFirstPush = world.GetLinearVelocity(box).x;
+            }
+        }
+        enters.push_back(legEnters);
+    }
+    EXPECT_GE(enters[0], 1);
+    EXPECT_GE(enters[4], 1) << "met the crate again";
+    EXPECT_NEAR(crateSpeedAfterFirstPush, 2.0f, 0.3f);
+    EXPECT_NEAR(world.GetLinearVelocity(box).x, 6.0f, 0.9f);
+}
+
+// Agents that leave their leaves are put back into the tree from a few levels
+// above their old place, not from the root. After many such moves through a
+// large horde every query must still find exactly the agents a plain search
+// over all of them finds.
+TEST(KinematicAgents, QueriesFindExactlyTheAgentsThereAfterManyLeafMoves) {
+    PhysicsWorld world(PhysicsLayers{}, glm::vec3(0.0f));
+    constexpr int AGENTS = 600;
+    constexpr float RADIUS = 0.35f;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    std::vector<BodyId> agents;
+    std::vector<glm::vec3> at;
+    std::vector<glm::vec3> heading;
+    for (int i = 0; i < AGENTS; ++i) {
+        at.emplace_back(next() * 40 - 20, 0, next() * 40 - 20);
+        heading.emplace_back(next() - 0.5f, 0, next() - 0.5f);
+        BodyDesc d;
+        d.Kind = BodyKind::KINEMATIC;
+        d.Shape = ShapeDesc::Sphere(RADIUS, glm::vec3(0, 1, 0));
+        d.Position = at.back();
+        agents.push_back(world.AddBody(d));
+    }
+    std::vector<BodyId> found(AGENTS);
+    int checked = 0;
+    for (int step = 1; step <= 400; ++step) {
+        for (int i = 0; i < AGENTS; ++i) {
+            // Wander at up to 4 m/s, turning now and then, inside the square.
+            if (next() < 0.05f) heading[i] = glm::vec3(next() - 0.5f, 0, next() - 0.5f);
+            at[i] += heading[i] * (8.0f * DT);
+            at[i] = glm::clamp(at[i], glm::vec3(-20, 0, -20), glm::vec3(20, 0, 20));
+            world.MovePosition(agents[i], at[i]);
+        }
+        world.Step(DT);
+        if (step % 40 != 0) continue;
+        for (int probe = 0; probe < 20; ++probe) {
+            const glm::vec3 centre(next() * 40 - 20, 1, next() * 40 - 20);
+            const float reach = 0.5f + next() * 3.0f;
+            std::vector<BodyId> expected;
+            for (int i = 0; i < AGENTS; ++i) {
+                if (glm::length(at[i] + glm::vec3(0, 1, 0) - centre) < reach + RADIUS - 1e-3f) {
+                    expected.push_back(agents[i]);
+                } else if (glm::length(at[i] + glm::vec3(0, 1, 0) - centre) < reach + RADIUS + 1e-3f) {
+                    expected.clear();  // grazing: too close to call, probe elsewhere
+                    expected.push_back(BodyId{});
+                    break;
+                }
+            }
+            if (!expected.empty() && !expected.front().IsValid()) continue;
+            const std::size_t n = world.OverlapSphere(centre, reach, LayerMask::All(), found);
+            std::vector<BodyId> got(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(n));
+            std::sort(got.begin(), got.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(got, expected) << "step " << step << " probe " << probe;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 150);
 }
 
 }  // namespace
