@@ -56,6 +56,7 @@ namespace {
 struct Sample {
     double frameMs = 0.0;
     double crowdMs = 0.0;
+    double agentsMs = 0.0;  // the agents taking over the crowd's results
 };
 
 struct PhaseMeans {
@@ -472,6 +473,7 @@ std::string RunOne(const EnemyBenchOptions& o, int n, bool firing, RowResult& re
         Sample s;
         s.frameMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
         s.crowdMs = NavigationSystem::Current()->LastCrowdMs();
+        s.agentsMs = NavigationSystem::Current()->LastAgentsMs();
         samples.push_back(s);
         if (firing) {
             const int live = driver.LiveProjectiles();
@@ -551,10 +553,11 @@ int RunEnemyBench(const EnemyBenchOptions& options, std::ostream& out, std::ostr
             err << "blocktide: " << e << "\n";
             return 1;
         }
-        std::vector<double> frame, crowd;
+        std::vector<double> frame, crowd, agents;
         for (const Sample& s : result.samples) {
             frame.push_back(s.frameMs);
             crowd.push_back(s.crowdMs);
+            agents.push_back(s.agentsMs);
         }
         nlohmann::ordered_json r;
         r["enemies"] = row.n;
@@ -566,6 +569,7 @@ int RunEnemyBench(const EnemyBenchOptions& options, std::ostream& out, std::ostr
         r["frameP99Ms"] = Percentile(frame, 0.99);
         r["frameP99LocalRatio"] = LocalP99Ratio(frame);
         r["crowdMedianMs"] = Percentile(crowd, 0.5);
+        r["navigationAgentsMedianMs"] = Percentile(agents, 0.5);
         if (!row.firing) {
             r["bareCrowdMedianMs"] = Percentile(result.bareCrowdMs, 0.5);
             r["detourCrowdMedianMs"] = Percentile(result.detourCrowdMs, 0.5);

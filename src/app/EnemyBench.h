@@ -53,7 +53,8 @@ constexpr int MAX_CLOSING_FRAMES = 6000;
 
 // Prints {"results": [{"enemies", "firing", "warmupFrames", "closedIn",
 // "meanDistanceM", "frameMedianMs", "frameP99Ms", "frameP99LocalRatio",
-// "crowdMedianMs", "allocationsPerFrame", "phaseMeanMs", "systemMeanMs",
+// "crowdMedianMs", "navigationAgentsMedianMs" (the agents taking over the
+// crowd's results), "allocationsPerFrame", "phaseMeanMs", "systemMeanMs",
 // "enemiesAtEnd"}, for rows without firing also the reference crowds on the
 // same mesh with the same agents where the horde stood: "bareCrowdMedianMs"
 // (NavCrowd alone) and "detourCrowdMedianMs" (Detour's dtCrowd), and for

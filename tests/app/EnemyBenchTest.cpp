@@ -79,6 +79,9 @@ TEST(EnemyBenchRows, WarmsUpUntilTheHordeClosesInAndTimesTheReferenceCrowds) {
     EXPECT_GT(r["warmupFrames"].get<int>(), 60);
     EXPECT_GT(r["bareCrowdMedianMs"].get<double>(), 0.0);
     EXPECT_GT(r["detourCrowdMedianMs"].get<double>(), 0.0);
+    // The agents taking over the crowd's results are timed apart, within the frame.
+    EXPECT_GT(r["navigationAgentsMedianMs"].get<double>(), 0.0);
+    EXPECT_LT(r["navigationAgentsMedianMs"].get<double>(), r["frameMedianMs"].get<double>());
     // Each frame over the median of the frames round it: the 99th percentile is not below 1.
     EXPECT_GE(r["frameP99LocalRatio"].get<double>(), 1.0);
 }

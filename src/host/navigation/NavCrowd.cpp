@@ -96,7 +96,6 @@ struct alignas(64) NavCrowd::Agent {
     float dvel[3] = {0, 0, 0};
     float nvel[3] = {0, 0, 0};
     float maxAcceleration = 8.0f;
-    float speed = 3.5f;
     float separationWeight = 2.0f;
     float desiredSpeed = 0.0f;
     float stoppingDistance = 0.0f;
@@ -124,6 +123,15 @@ struct alignas(64) NavCrowd::Agent {
     glm::vec3 requested{0.0f};  // the point last asked for, before snapping
 };
 
+// What the game writes every frame for every agent (its top speed, from its
+// walk's animation), kept by slot apart from the agents with the slot's
+// generation, so that call reads and writes a small array that stays in the
+// cache instead of an agent's record.
+struct NavCrowd::Slot {
+    std::uint16_t live = 0;  // the agent's generation while the slot is in use, else 0
+    float speed = 0.0f;
+};
+
 // Agents bucketed by cell of a grid over the mesh, rebuilt each update with a
 // counting pass over the occupied cells only: an occupied cell c holds items
 // [cells[c].start, cells[c].start + cells[c].count), every other cell has
@@ -138,11 +146,15 @@ struct NavCrowd::Grid {
         float dx, dz;  // this round's push
     };
     // An item's neighbours (item indices), nearest first: written in item
-    // order by the search and read in item order by the push-apart.
+    // order by the search and read in item order by the push-apart. The
+    // steering reads them in the agents' order, and takes each neighbour's
+    // offset (from it to the agent, on the ground) from here rather than
+    // from the neighbour's item, which lies anywhere in the grid's order.
     struct Hood {
         int count;
         int item[MAX_NEIGHBOURS];
         float distSqr[MAX_NEIGHBOURS];
+        float dx[MAX_NEIGHBOURS], dz[MAX_NEIGHBOURS];
     };
     float originX = 0.0f, originZ = 0.0f, cell = GRID_CELL;
     int width = 1, depth = 1;
@@ -184,6 +196,7 @@ NavCrowd::NavCrowd(const NavMesh& mesh, int maxAgents) : m_mesh(mesh) {
                     dtStatusSucceed(m_pathQuery->init(mesh.Detour(), QUERY_NODES)) &&
                     m_avoidance->init(MAX_NEIGHBOURS, 8);
     m_agents = std::make_unique<Agent[]>(static_cast<std::size_t>(m_maxAgents));
+    m_slots = std::make_unique<Slot[]>(static_cast<std::size_t>(m_maxAgents));
     m_corridors = std::make_unique<dtPathCorridor[]>(static_cast<std::size_t>(m_maxAgents));
     m_boundaries = std::make_unique<dtLocalBoundary[]>(static_cast<std::size_t>(m_maxAgents));
     for (int i = 0; ok && i < m_maxAgents; ++i) {
@@ -289,12 +302,13 @@ NavAgentId NavCrowd::AddAgent(glm::vec3 position, const NavAgentParams& params) 
     m_free.pop_back();
     Agent& a = m_agents[static_cast<std::size_t>(index)];
     a.inUse = true;
+    m_slots[static_cast<std::size_t>(index)].live = a.generation;
     a.activeIndex = static_cast<int>(m_active.size());
     m_active.push_back(index);
     a.radius = std::max(params.Radius, 0.01f);
     a.height = std::max(params.Height, 0.01f);
     a.maxAcceleration = std::max(params.Acceleration, 0.0f);
-    a.speed = std::max(params.Speed, 0.0f);
+    m_slots[static_cast<std::size_t>(index)].speed = std::max(params.Speed, 0.0f);
     a.separationWeight = std::max(params.SeparationWeight, 0.0f);
     a.avoidance = static_cast<std::uint8_t>(params.Avoidance);
     a.queryRange = a.radius * (a.avoidance == 0 ? QUERY_RANGE_PLAIN : QUERY_RANGE_AVOIDING);
@@ -342,6 +356,7 @@ void NavCrowd::RemoveAgent(NavAgentId agent) {
     ClearTarget(*a);
     dtVset(a->vel, 0, 0, 0);
     a->inUse = false;
+    m_slots[IndexOf(*a)].live = 0;
     // The last agent of the dense list takes the place of the one leaving.
     const int last = m_active.back();
     m_active[static_cast<std::size_t>(a->activeIndex)] = last;
@@ -491,15 +506,21 @@ bool NavCrowd::IsStopped(NavAgentId agent) const {
     return a != nullptr && a->stopped;
 }
 
+NavCrowd::Slot* NavCrowd::FindSlot(NavAgentId agent) const {
+    if (m_query == nullptr || agent < 0) return nullptr;
+    const int index = agent & ((1 << SLOT_BITS) - 1);
+    if (index >= m_maxAgents) return nullptr;
+    Slot& slot = m_slots[static_cast<std::size_t>(index)];
+    return slot.live == (agent >> SLOT_BITS) ? &slot : nullptr;
+}
+
 void NavCrowd::SetSpeed(NavAgentId agent, float speed) {
-    if (Agent* a = Find(agent); a != nullptr) {
-        a->speed = std::max(speed, 0.0f);
-    }
+    if (Slot* slot = FindSlot(agent); slot != nullptr) slot->speed = std::max(speed, 0.0f);
 }
 
 float NavCrowd::GetSpeed(NavAgentId agent) const {
-    const Agent* a = Find(agent);
-    return a != nullptr ? a->speed : 0.0f;
+    const Slot* slot = FindSlot(agent);
+    return slot != nullptr ? slot->speed : 0.0f;
 }
 
 void NavCrowd::SetAcceleration(NavAgentId agent, float acceleration) {
@@ -695,17 +716,23 @@ void NavCrowd::FindNeighbours() {
         constexpr int BATCH = 64;
         int inRange[BATCH];
         float inRangeDistSqr[BATCH];
-        const auto keep = [&hood](int k, float d2) {
+        float inRangeDx[BATCH];
+        float inRangeDz[BATCH];
+        const auto keep = [&hood](int k, float d2, float dx, float dz) {
             int at = hood.count;
             if (at == MAX_NEIGHBOURS && d2 >= hood.distSqr[MAX_NEIGHBOURS - 1]) return;
             if (at == MAX_NEIGHBOURS) --at;
             while (at > 0 && hood.distSqr[at - 1] > d2) {
                 hood.item[at] = hood.item[at - 1];
                 hood.distSqr[at] = hood.distSqr[at - 1];
+                hood.dx[at] = hood.dx[at - 1];
+                hood.dz[at] = hood.dz[at - 1];
                 --at;
             }
             hood.item[at] = k;
             hood.distSqr[at] = d2;
+            hood.dx[at] = dx;
+            hood.dz[at] = dz;
             hood.count = std::min(hood.count + 1, MAX_NEIGHBOURS);
         };
         const auto scanRun = [&](int k, int end) {
@@ -725,9 +752,13 @@ void NavCrowd::FindNeighbours() {
                                       (std::abs(me.y - item.y) < (me.height + item.height) * 0.5f);
                     inRange[found] = k;
                     inRangeDistSqr[found] = d2;
+                    inRangeDx[found] = dx;
+                    inRangeDz[found] = dz;
                     found += near ? 1 : 0;
                 }
-                for (int i = 0; i < found; ++i) keep(inRange[i], inRangeDistSqr[i]);
+                for (int i = 0; i < found; ++i) {
+                    keep(inRange[i], inRangeDistSqr[i], inRangeDx[i], inRangeDz[i]);
+                }
             }
         };
         // Cells x0..x1 of a row: the items of consecutive occupied cells
@@ -757,11 +788,43 @@ void NavCrowd::FindNeighbours() {
         // Agents kept in border cells from beyond the grid are farther than
         // their cells, so the bound on a ring's distance holds for them too.
         const float edge = std::min(std::min(fx, g.cell - fx), std::min(fz, g.cell - fz));
+        // A cell of the first ring is read only if its nearest point could
+        // hold one of the set: in a pile the agent's own cell fills the set
+        // with agents a few centimetres off, and most of the ring is then
+        // passed by (it nearly halves the agents looked at round 8,000). The
+        // bound holds for agents kept in border cells from beyond the grid
+        // too, as they are farther than their cells.
+        const auto scanNear = [&](int column, int row, float d2) {
+            if (column < 0 || column >= g.width || row < 0 || row >= g.depth) return;
+            const Grid::Cell& cell = g.cells[static_cast<std::size_t>(row * g.width + column)];
+            if (cell.count == 0 || d2 > rangeSqr) return;
+            if (hood.count == MAX_NEIGHBOURS && d2 >= hood.distSqr[MAX_NEIGHBOURS - 1]) return;
+            scanRun(cell.start, cell.start + cell.count);
+        };
         scanRow(cz, cx, cx);
         for (int ring = 1;; ++ring) {
             const float nearest = static_cast<float>(ring - 1) * g.cell + edge;
             if (nearest > r) break;
             if (hood.count == MAX_NEIGHBOURS && nearest * nearest >= hood.distSqr[MAX_NEIGHBOURS - 1]) break;
+            if (ring == 1) {
+                // The cells across the edges, nearest first, then the corners.
+                const bool west = fx < g.cell - fx, south = fz < g.cell - fz;
+                const int xNear = west ? cx - 1 : cx + 1, xFar = west ? cx + 1 : cx - 1;
+                const int zNear = south ? cz - 1 : cz + 1, zFar = south ? cz + 1 : cz - 1;
+                const float gxNear = std::min(fx, g.cell - fx), gxFar = std::max(fx, g.cell - fx);
+                const float gzNear = std::min(fz, g.cell - fz), gzFar = std::max(fz, g.cell - fz);
+                scanNear(xNear, cz, gxNear * gxNear);
+                scanNear(cx, zNear, gzNear * gzNear);
+                scanNear(xFar, cz, gxFar * gxFar);
+                scanNear(cx, zFar, gzFar * gzFar);
+                scanNear(xNear, zNear, gxNear * gxNear + gzNear * gzNear);
+                scanNear(xNear, zFar, gxNear * gxNear + gzFar * gzFar);
+                scanNear(xFar, zNear, gxFar * gxFar + gzNear * gzNear);
+                scanNear(xFar, zFar, gxFar * gxFar + gzFar * gzFar);
+                continue;
+            }
+            // Farther rings are reached in sparse crowds, whose cells are
+            // mostly empty: a row's cells are read as runs without the bound.
             const int x0 = std::max(cx - ring, 0), x1 = std::min(cx + ring, g.width - 1);
             if (cz - ring >= 0) scanRow(cz - ring, x0, x1);
             if (cz + ring < g.depth) scanRow(cz + ring, x0, x1);
@@ -821,7 +884,7 @@ void NavCrowd::Steer(Agent& a, int item) {
         if ((a.cornerFlags[a.cornerCount - 1] & DT_STRAIGHTPATH_END) != 0) {
             toGoal = std::min(dtVdist2D(a.pos, &a.corners[(a.cornerCount - 1) * 3]), slowDown);
         }
-        a.desiredSpeed = a.speed;
+        a.desiredSpeed = m_slots[IndexOf(a)].speed;
         dtVscale(dvel, dvel, a.desiredSpeed * toGoal / slowDown);
     }
     // Separation: push away from neighbours inside the query range.
@@ -829,9 +892,9 @@ void NavCrowd::Steer(Agent& a, int item) {
         const float invRange = 1.0f / a.queryRange;
         float push[3] = {0, 0, 0};
         float w = 0.0f;
+        // The agent has not moved since the search: its offsets still hold.
         for (int j = 0; j < hood.count; ++j) {
-            const Grid::Item& n = m_grid->items[static_cast<std::size_t>(hood.item[j])];
-            float diff[3] = {a.pos[0] - n.x, 0.0f, a.pos[2] - n.z};
+            float diff[3] = {hood.dx[j], 0.0f, hood.dz[j]};
             const float d2 = dtVlenSqr(diff);
             if (d2 < 0.00001f || d2 > a.queryRange * a.queryRange) continue;
             const float d = std::sqrt(d2);

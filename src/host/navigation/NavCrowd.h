@@ -122,12 +122,14 @@ public:
 private:
     struct Agent;
     struct Grid;
+    struct Slot;
 
     [[nodiscard]] const Agent* Find(NavAgentId agent) const;
     [[nodiscard]] std::size_t IndexOf(const Agent& a) const;
     dtPathCorridor& Corridor(const Agent& a) const;
     dtLocalBoundary& Boundary(const Agent& a) const;
     Agent* Find(NavAgentId agent);
+    [[nodiscard]] Slot* FindSlot(NavAgentId agent) const;
     [[nodiscard]] float StraightDistanceToDestination(const Agent& a) const;
     bool ReachedDirectly(const Agent& a, const glm::vec3& target) const;
     void Request(Agent& a);
@@ -150,6 +152,7 @@ private:
     dtNavMeshQuery* m_pathQuery = nullptr;   // the one path search in progress
     dtObstacleAvoidanceQuery* m_avoidance = nullptr;
     std::unique_ptr<Agent[]> m_agents;             // what every update reads
+    std::unique_ptr<Slot[]> m_slots;               // by agent index
     std::unique_ptr<dtPathCorridor[]> m_corridors;  // by agent index
     std::unique_ptr<dtLocalBoundary[]> m_boundaries;
     std::unique_ptr<Grid> m_grid;

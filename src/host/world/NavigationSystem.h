@@ -37,6 +37,8 @@ public:
     double LastBuildMs() const { return m_lastBuildMs; }
     // Seconds spent in the last crowd update (for the benchmarks).
     double LastCrowdMs() const { return m_lastCrowdMs; }
+    // Milliseconds the agents took over the crowd's results after its last update.
+    double LastAgentsMs() const { return m_lastAgentsMs; }
     const navigation::NavSettings& Settings() const { return m_settings; }
     // The crowd made by Build holds every agent registered by then, and at
     // least this many.
@@ -44,6 +46,11 @@ public:
 
     void Register(NavMeshAgent* a);
     void Unregister(NavMeshAgent* a);
+    // The agents in the crowd, which alone the crowd's update moves: an agent
+    // joins on entering the crowd and leaves on leaving it.
+    void Joined(NavMeshAgent* a);
+    void Left(NavMeshAgent* a);
+    int JoinedCount() const { return static_cast<int>(m_joined.size()); }
 
     void LateSystems(float deltaTime, float unscaledDeltaTime) override;
     void BeforeSceneUnload() override;
@@ -55,9 +62,11 @@ private:
     std::unique_ptr<navigation::NavMesh> m_mesh;
     std::unique_ptr<navigation::NavCrowd> m_crowd;
     std::vector<NavMeshAgent*> m_agents;
+    std::vector<NavMeshAgent*> m_joined;  // in the crowd, in the order of their memory
     bool m_buildRequested = false;
     double m_lastBuildMs = 0.0;
     double m_lastCrowdMs = 0.0;
+    double m_lastAgentsMs = 0.0;
 };
 
 // Asks for the navigation mesh on its first frame. One per level scene,
@@ -122,6 +131,8 @@ private:
     NavigationSystem* m_system = nullptr;
     navigation::NavCrowd* m_crowd = nullptr;
     navigation::NavAgentId m_agent = navigation::INVALID_AGENT;
+    bool m_joined = false;  // in the system's list of agents in the crowd
+    friend class NavigationSystem;
     bool m_pendingDestination = false;
     glm::vec3 m_destination{0.0f};
     bool m_stopped = false;

@@ -80,11 +80,45 @@ TEST_F(NavFixture, AnIdKeptAfterItsAgentWasRemovedNeverReachesTheNextAgentInTheS
     // Calls through the stale id change nothing of the new agent.
     EXPECT_FALSE(m_crowd->SetDestination(old, GOAL));
     m_crowd->SetStopped(old, true);
+    m_crowd->SetSpeed(old, 0.5f);
+    EXPECT_EQ(m_crowd->GetSpeed(old), 0.0f);
     m_crowd->RemoveAgent(old);
     EXPECT_TRUE(m_crowd->Contains(fresh));
     EXPECT_FALSE(m_crowd->IsStopped(fresh));
+    EXPECT_EQ(m_crowd->GetSpeed(fresh), 4.0f);
     EXPECT_FALSE(m_crowd->PathPending(fresh));
     EXPECT_EQ(m_crowd->AgentCount(), 1);
+}
+
+// A speed set between updates (the game sets it every frame from the walk's
+// animation) is the speed the agent then walks at on the open stretch.
+TEST_F(NavFixture, TheSpeedSetBetweenUpdatesIsTheSpeedWalked) {
+    for (const float speed : {1.0f, 2.5f, 6.0f}) {
+        SCOPED_TRACE(speed);
+        SetUp();
+        const NavAgentId agent = AddAgent({-12, 0, 8});
+        ASSERT_TRUE(m_crowd->SetDestination(agent, {12, 0, 8}));
+        Run(10);
+        m_crowd->SetSpeed(agent, speed);
+        EXPECT_EQ(m_crowd->GetSpeed(agent), speed);
+        Run(30);
+        EXPECT_NEAR(glm::length(m_crowd->Velocity(agent)), speed, 0.02f * speed);
+    }
+}
+
+// Two agents walking side by side within each other's reach steer apart:
+// each one's wanted velocity leans away from the other.
+TEST_F(NavFixture, NeighboursWalkingSideBySideSteerApart) {
+    const NavAgentId left = AddAgent({-12, 0, 8.3f});
+    const NavAgentId right = AddAgent({-12, 0, 7.7f});
+    ASSERT_TRUE(m_crowd->SetDestination(left, {12, 0, 8.3f}));
+    ASSERT_TRUE(m_crowd->SetDestination(right, {12, 0, 7.7f}));
+    Run(3);
+    const glm::vec3 l = m_crowd->DesiredVelocity(left), r = m_crowd->DesiredVelocity(right);
+    EXPECT_GT(l.x, 0.0f);
+    EXPECT_GT(r.x, 0.0f);
+    EXPECT_GT(l.z, 0.05f) << "the left one leans away from the right";
+    EXPECT_LT(r.z, -0.05f) << "the right one leans away from the left";
 }
 
 TEST_F(NavFixture, PathGoesAroundTheBuilding) {
@@ -363,6 +397,68 @@ TEST(NavMeshAgentOnALevel, TurnsAtItsRateAndFacesTheWayItWalks) {
     ASSERT_GT(glm::length(v), 1.0f);
     const glm::vec3 facing = walker->GetTransform().Rotation() * glm::vec3(0, 0, 1);
     EXPECT_GT(glm::dot(glm::normalize(glm::vec3(v.x, 0, v.z)), facing), 0.999f);
+}
+
+// Only the agents in the crowd follow it: one disabled stays where it was
+// left, and the others keep following while agents leave and join again.
+TEST(NavMeshAgentOnALevel, OnlyAgentsInTheCrowdFollowIt) {
+    test::TempDir dir;
+    EngineOptions o;
+    o.headless = true;
+    o.dataDir = dir.Path() / "data";
+    o.configDir = dir.Path() / "config";
+    o.assetDir = std::filesystem::path(BT_SOURCE_DIR) / "data";
+    Engine engine(o);
+    WorldSystems world;
+    ASSERT_EQ(CreateWorldSystems(engine, world), "");
+    Scene& scene = engine.GetScene();
+    SceneObject* ground = scene.CreateObject("Ground");
+    ground->SetActive(false);
+    auto* c = ground->AddComponent<Collider>();
+    c->size = glm::vec3(60, 1, 60);
+    c->center = glm::vec3(0, -0.5f, 0);
+    c->isStatic = true;
+    ground->AddComponent<NavMeshBaker>();
+    ground->SetActive(true);
+    std::vector<SceneObject*> walkers;
+    std::vector<NavMeshAgent*> agents;
+    for (int i = 0; i < 4; ++i) {
+        SceneObject* w = scene.CreateObject("Walker");
+        w->SetActive(false);
+        w->GetTransform().SetPosition(glm::vec3(-10.0f, 0.0f, -6.0f + 4.0f * static_cast<float>(i)));
+        agents.push_back(w->AddComponent<NavMeshAgent>());
+        agents.back()->speed = 2.0f;
+        w->SetActive(true);
+        walkers.push_back(w);
+    }
+    engine.RunFrame();  // the navmesh is built
+    NavigationSystem* nav = NavigationSystem::Current();
+    ASSERT_NE(nav, nullptr);
+    ASSERT_EQ(nav->JoinedCount(), 4);
+    for (NavMeshAgent* a : agents) a->SetDestination(a->GetTransform().Position() + glm::vec3(20, 0, 0));
+    // The first leaves (the last of the list takes its place), then the
+    // third; the first joins again.
+    const struct {
+        int toggled;
+        bool active;
+        int joined;
+    } steps[] = {{0, false, 3}, {2, false, 2}, {0, true, 3}};
+    for (const auto& step : steps) {
+        walkers[static_cast<size_t>(step.toggled)]->SetActive(step.active);
+        ASSERT_EQ(nav->JoinedCount(), step.joined);
+        if (step.active) agents[static_cast<size_t>(step.toggled)]->SetDestination(glm::vec3(10, 0, -6));
+        std::vector<glm::vec3> before;
+        for (SceneObject* w : walkers) before.push_back(w->GetTransform().Position());
+        for (int f = 0; f < 20; ++f) engine.RunFrame();
+        for (size_t i = 0; i < walkers.size(); ++i) {
+            const float moved = glm::distance(walkers[i]->GetTransform().Position(), before[i]);
+            if (walkers[i]->ActiveInHierarchy()) {
+                EXPECT_GT(moved, 0.3f) << "walker " << i << " in the crowd follows it";
+            } else {
+                EXPECT_EQ(moved, 0.0f) << "walker " << i << " out of the crowd stays put";
+            }
+        }
+    }
 }
 
 }  // namespace
