@@ -171,6 +171,17 @@ void EnemyMovement::OnAnimatorMoved() {
     HandleIdleSounds();
 }
 
+void EnemyMovement::PrefetchForAnimatorMoved() const {
+    // The step reads the rest of this component (the animator asked for its
+    // leading lines) and sets the agent's speed.
+    const auto lines = [](const void* object, size_t bytes) {
+        const char* p = static_cast<const char*>(object);
+        for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(p + offset);
+    };
+    lines(this, sizeof(EnemyMovement));
+    if (m_navMeshAgent != nullptr) lines(m_navMeshAgent, sizeof(NavMeshAgent));
+}
+
 void EnemyMovement::HandleIdleSounds() {
     if (m_AIstate == AI_STATE::ATTACK) return;
     // Called with each animator update (m_anim is set), which may cover

@@ -15,6 +15,7 @@
 #include "host/Component.h"
 #include "host/Reflection.h"
 #include "host/SceneObject.h"
+#include "host/animation/Animator.h"
 #include "host/audio/AudioClip.h"
 
 namespace bt {
@@ -27,20 +28,28 @@ class NavMeshAgent;
 
 enum class AI_STATE : int32_t { IDLE = 0, CHASE = 1, ATTACK = 2 };
 
-class EnemyMovement : public Component {
+class EnemyMovement : public Component, public AnimatorMovedPrefetch {
 public:
     static void Reflect(Fields<EnemyMovement>& f);
 
-    std::vector<std::shared_ptr<const AudioClip>> m_IdleClips;
-    Handle<SceneObject> m_Target;
-    Transform* m_transform = nullptr;
-    Handle<SceneObject> m_playerTransform;
+    // What the per-frame steps read comes first, next to the component's own
+    // flags: the turn towards the target and the root-motion step touch one
+    // or two cache lines of an enemy.
+    bool m_isAttacking = false;
+    bool m_InAttackingRange = false;
+    AI_STATE m_AIstate = AI_STATE::IDLE;
+    float m_movementMultiplier = 0.0f;
+    float m_currentIdleSoundTimer = 0.0f;
+    float m_timeToIdleSound = 0.0f;
+    Animator* m_anim = nullptr;
     NavMeshAgent* m_navMeshAgent = nullptr;
+    Transform* m_transform = nullptr;
+    Handle<SceneObject> m_Target;
+    std::vector<std::shared_ptr<const AudioClip>> m_IdleClips;
+    Handle<SceneObject> m_playerTransform;
     EnemyAttack* m_enemyAttack = nullptr;
     EnemyHealth* m_enemyHealth = nullptr;
-    Animator* m_anim = nullptr;
     AudioSource* m_audio = nullptr;
-    float m_movementMultiplier = 0.0f;
     float m_chaseSpeed = 0.0f;
     float m_walkSpeed = 0.0f;
     float m_chaseDistance = 0.0f;
@@ -49,15 +58,10 @@ public:
     float m_chaseInterval = 0.0f;
     float m_attackInterval = 0.0f;
     glm::vec2 m_idleSoundTimeRange{0.0f};
-    float m_currentIdleSoundTimer = 0.0f;
-    float m_timeToIdleSound = 0.0f;
-    AI_STATE m_AIstate = AI_STATE::IDLE;
     WaitSeconds m_chaseWFS;
     WaitSeconds m_walkWFS;
     WaitSeconds m_attackWFS;
     float m_playerToEnemyDistanceSqr = 0.0f;
-    bool m_isAttacking = false;
-    bool m_InAttackingRange = false;
 
     Routine Walk(Handle<SceneObject> target);
     Routine Chase(Handle<SceneObject> target);
@@ -69,6 +73,9 @@ public:
     void OnContinueGame();
     void HandleIdleSounds();
     void OnEvent(EVENT_TYPE Event_Type, Component* Sender, const EventParam& Param);
+    // The root-motion step reads this component and sets the navigation
+    // agent's speed: their memory is asked for ahead of it.
+    void PrefetchForAnimatorMoved() const override;
 
 protected:
     void OnCreate() override;

@@ -23,21 +23,34 @@ void HitFlash::OnCreate() {
 
 void HitFlash::Flash() {
     if (!(m_flashTime > 0.0f)) return;
+    // A flash that is running is restarted; its fade goes on from full.
+    const bool fading = m_timeLeft > 0.0f;
     m_timeLeft = m_flashTime;
     Apply(1.0f);
+    if (!fading && IsActiveAndEnabled()) StartRoutine(Fade());
 }
 
-void HitFlash::OnFrame() {
-    if (m_timeLeft <= 0.0f) return;
-    m_timeLeft -= GetScene().GetEngine().Time().DeltaTime();
-    if (m_timeLeft <= 0.0f) {
-        Restore();
-        return;
+void HitFlash::OnEnable() {
+    // Flashed while disabled: the fade starts with the enable.
+    if (m_timeLeft > 0.0f) StartRoutine(Fade());
+}
+
+Routine HitFlash::Fade() {
+    while (m_timeLeft > 0.0f) {
+        co_await WaitFrame{};
+        m_timeLeft -= GetScene().GetEngine().Time().DeltaTime();
+        if (m_timeLeft <= 0.0f) {
+            Restore();
+            co_return;
+        }
+        Apply(m_timeLeft / m_flashTime);
     }
-    Apply(m_timeLeft / m_flashTime);
 }
 
-void HitFlash::OnDisable() { Restore(); }
+void HitFlash::OnDisable() {
+    StopAllRoutines();
+    Restore();
+}
 
 // Mixes each part's own glow towards the flash colour by strength (0..1).
 void HitFlash::Apply(float strength) {

@@ -39,11 +39,14 @@ public:
 
 protected:
     void OnCreate() override;
-    void OnFrame() override;
+    void OnEnable() override;
     // A dead enemy goes back to the pool: it comes out of it unflashed.
     void OnDisable() override;
 
 private:
+    // Fades the flash out, one step a frame, while it lasts: an enemy that
+    // is not flashing costs nothing per frame.
+    Routine Fade();
     struct Part {
         Handle<MeshRenderer> renderer;
         glm::vec4 baseGlow{0.0f};

@@ -212,6 +212,37 @@ TEST_F(HitFlashTest, AnEnemyKilledMidFlashComesBackFromThePoolUnflashed) {
     ExpectUnflashed(again);
 }
 
+// The fade runs only while a flash lasts; a hit inside a flash starts it over
+// from full strength with one fade (not a second one running alongside,
+// which would end it early), and a flash given while the component is
+// disabled fades once it is enabled again.
+TEST_F(HitFlashTest, AHitInsideAFlashStartsItOverAndAFlashGivenWhileDisabledStillFades) {
+    EnemyHealth* e = Spawn();
+    ASSERT_NE(e, nullptr);
+    auto* flash = e->GetComponent<HitFlash>();
+    e->TakeDamage(1.0f, nullptr);
+    w.Frames(9);  // 0.15 s of 0.2
+    ASSERT_TRUE(flash->IsFlashing());
+    e->TakeDamage(1.0f, nullptr);
+    ExpectFullFlash(e);
+    w.Frames(10);  // 0.167 s since the second hit: one fade still runs
+    EXPECT_TRUE(flash->IsFlashing());
+    for (const MeshRenderer* r : Parts(e)) EXPECT_NE(r->Glow(), OwnGlow(r)) << r->Owner()->Name();
+    w.Frames(3);
+    EXPECT_FALSE(flash->IsFlashing());
+    ExpectUnflashed(e);
+
+    flash->SetEnabled(false);
+    flash->Flash();
+    ExpectFullFlash(e);
+    w.Frames(20);
+    EXPECT_TRUE(flash->IsFlashing()) << "a disabled flash does not fade";
+    flash->SetEnabled(true);
+    w.Frames(13);
+    EXPECT_FALSE(flash->IsFlashing());
+    ExpectUnflashed(e);
+}
+
 TEST_F(HitFlashTest, EveryShippedEnemyKindFlashesAllOfItsParts) {
     int kinds = 0;
     for (const std::string& name : w.E().Templates().Names()) {

@@ -24,16 +24,23 @@ bool Seen(const AnimationSystem& system, Animator& a) {
            (system.HasView() && system.Sees(a.GetTransform().Position(), Animator::CULL_RADIUS));
 }
 
-// Asks for an object's memory ahead of the update that reads it: animators lie apart in
-// memory and an update reads most of the object, so the next ones load while
-// this one runs. A prefetch never faults and changes no result.
-template <typename T>
-void Prefetch(const T* object) {
-    const char* p = reinterpret_cast<const char*>(object);
-    for (size_t offset = 0; offset < sizeof(T); offset += 64) __builtin_prefetch(p + offset);
-}
-
-constexpr size_t PREFETCH_AHEAD = 2;
+// The pass asks for memory ahead of the update that reads it: animators,
+// their objects and the components taking their root motion lie apart in
+// memory, and each hop needs the one before it to have arrived. So, with
+// the animator i being updated: animator i + ANIMATOR_AHEAD is asked for,
+// then at i + OWNER_AHEAD (its memory has arrived by now) its object and
+// receivers, then at i + REACH_AHEAD what those receivers reach. A prefetch
+// never faults and changes no result.
+//
+// A pass over fewer animators finds most of that memory in the core's caches
+// (an animated enemy's update reads about 1.5 KB): the staged requests cost
+// more than they save there (measured at a thousand enemies; from two
+// thousand on they pay), and only the animator and its object are asked for,
+// two and one ahead.
+constexpr size_t DEEP_PREFETCH_FROM = 1500;
+constexpr size_t ANIMATOR_AHEAD = 6;
+constexpr size_t OWNER_AHEAD = 4;
+constexpr size_t REACH_AHEAD = 2;
 
 }  // namespace
 
@@ -88,12 +95,16 @@ void AnimationSystem::LateSystems(float deltaTime, float unscaledDeltaTime) {
     // lives until the end of the frame.
     auto all = Animator::All();
     m_work.assign(all.begin(), all.end());
-    for (size_t i = 0; i < m_work.size(); ++i) {
-        // Two ahead the animator itself; one ahead (its memory has arrived by
-        // now) the object and transform its root motion moves.
-        if (i + PREFETCH_AHEAD < m_work.size()) Prefetch(m_work[i + PREFETCH_AHEAD]);
-        if (i + 1 < m_work.size()) {
-            if (const SceneObject* next = m_work[i + 1]->Owner()) Prefetch(next);
+    const size_t n = m_work.size();
+    const bool deep = n >= DEEP_PREFETCH_FROM;
+    for (size_t i = 0; i < n; ++i) {
+        if (deep) {
+            if (i + ANIMATOR_AHEAD < n) m_work[i + ANIMATOR_AHEAD]->PrefetchSelf();
+            if (i + OWNER_AHEAD < n) m_work[i + OWNER_AHEAD]->PrefetchOwnerAndReceivers();
+            if (i + REACH_AHEAD < n) m_work[i + REACH_AHEAD]->PrefetchReceiversReach();
+        } else {
+            if (i + 2 < n) m_work[i + 2]->PrefetchSelf();
+            if (i + 1 < n) m_work[i + 1]->PrefetchOwner();
         }
         Animator* a = m_work[i];
         if (!a->IsActiveAndEnabled()) continue;

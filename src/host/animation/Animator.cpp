@@ -642,6 +642,7 @@ void Animator::DeliverRootMotion() {
             if (c.get() != this && c->TakesAnimatorMoved()) m_receivers.push_back(c.get());
         }
         m_receiversVersion = owner->ComponentsVersion();
+        ListReceiversReach();
     }
     const uint32_t version = m_receiversVersion;
     for (size_t i = 0; i < m_receivers.size(); ++i) {
@@ -652,13 +653,62 @@ void Animator::DeliverRootMotion() {
         if (owner->ComponentsVersion() != version || !IsActiveAndEnabled()) break;
     }
     if (owner->ComponentsVersion() == version) {
+        const size_t before = m_receivers.size();
         m_receivers.EraseIf([](const Component* c) { return !c->TakesAnimatorMoved(); });
+        if (m_receivers.size() != before) ListReceiversReach();
     }
     if (!IsActiveAndEnabled()) return;
     if (!m_deltaRead && applyRootMotion) {
         t.SetPosition(t.Position() + m_deltaPosition);
         t.SetRotation(t.Rotation() * m_deltaRotation);
     }
+}
+
+void Animator::ListReceiversReach() {
+    m_receiverReach.clear();
+    for (size_t i = 0; i < m_receivers.size(); ++i) {
+        if (const auto* p = dynamic_cast<const AnimatorMovedPrefetch*>(m_receivers[i])) m_receiverReach.push_back(p);
+    }
+}
+
+namespace {
+
+void PrefetchLines(const void* object, size_t bytes) {
+    const char* p = static_cast<const char*>(object);
+    for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(p + offset);
+}
+
+// The leading part of a receiving component: its flags and the fields a
+// root-motion step reads come first in the classes that take it.
+constexpr size_t RECEIVER_BYTES = 192;
+
+}  // namespace
+
+void Animator::PrefetchSelf() const {
+    const char* begin = reinterpret_cast<const char*>(this);
+    PrefetchLines(begin, static_cast<size_t>(reinterpret_cast<const char*>(&m_dispatching) - begin));
+}
+
+void Animator::PrefetchOwner() const {
+    if (const SceneObject* owner = Owner()) PrefetchLines(owner, sizeof(SceneObject));
+}
+
+void Animator::PrefetchOwnerAndReceivers() const {
+    const SceneObject* owner = Owner();
+    if (owner == nullptr) return;
+    PrefetchLines(owner, sizeof(SceneObject));
+    // Only the animator's own fields are read here (the object is on its
+    // way): a stale entry of the list costs a useless prefetch, no more.
+    for (size_t i = 0; i < m_receivers.size(); ++i) PrefetchLines(m_receivers[i], RECEIVER_BYTES);
+}
+
+void Animator::PrefetchReceiversReach() const {
+    // The receivers are called, so the list must be the one of the object's
+    // components as they are now: it is, while the components version it
+    // was made for holds (a stale one is rebuilt by the update itself).
+    const SceneObject* owner = Owner();
+    if (owner == nullptr || !IsActiveAndEnabled() || m_receiversVersion != owner->ComponentsVersion()) return;
+    for (size_t i = 0; i < m_receiverReach.size(); ++i) m_receiverReach[i]->PrefetchForAnimatorMoved();
 }
 
 void Animator::DeliverEvents() {

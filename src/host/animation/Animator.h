@@ -44,6 +44,18 @@
 
 namespace bt {
 
+// A component taking an animator's root motion (OnAnimatorMoved) that reads
+// further objects when it does (its navigation agent, say) names them here,
+// so the animation system can ask for their memory a few animators ahead of
+// the call. It only prefetches: it changes nothing and may be called or not.
+class AnimatorMovedPrefetch {
+public:
+    virtual void PrefetchForAnimatorMoved() const = 0;
+
+protected:
+    ~AnimatorMovedPrefetch() = default;
+};
+
 enum class AnimatorCullingMode {
     ALWAYS_ANIMATE,          // poses the bones every update
     CULL_UPDATE_TRANSFORMS,  // poses the bones only while seen
@@ -135,6 +147,16 @@ public:
     // Every enabled animator, for the system.
     static std::span<Animator* const> All();
 
+    // Asks for the memory an update will read, in stages a few animators
+    // ahead (the system's pass): the animator's own fields that an update
+    // reads; then, once those have arrived, its object, transform and the
+    // components taking root motion; then what those reach in turn.
+    // Prefetches change no result.
+    void PrefetchSelf() const;
+    void PrefetchOwnerAndReceivers() const;
+    void PrefetchOwner() const;
+    void PrefetchReceiversReach() const;
+
     // Operations callable from data.
     void SetTriggerOp(std::string name) { SetTrigger(name); }
     void PlayOp(std::string state) { Play(state, -1, 0.0f); }
@@ -209,12 +231,14 @@ private:
     bool AccumulateState(const StateRun& run, const AnimatorLayer& layer, float weight);
     void WritePose();
     void DeliverRootMotion();
+    void ListReceiversReach();
     void DeliverEvents();
     void Register();
     void Unregister();
 
     // The fields an update reads come first, together, and the rig's tables
-    // last: an unseen animator touches few cache lines per frame.
+    // and what only event delivery uses last: an unseen animator touches few
+    // cache lines per frame, and PrefetchSelf asks only for those.
     std::shared_ptr<const AnimatorController> m_controller;
     bool m_bound = false;
     bool m_registered = false;
@@ -230,10 +254,13 @@ private:
     glm::quat m_deltaRotation{1.0f, 0.0f, 0.0f, 0.0f};
     std::vector<const AnimationEvent*> m_pendingEvents;
     InlineVector<Component*, 4> m_receivers;  // the owner's components taking root motion
-    // Layer runs and parameters of the usual controllers sit inside the
-    // animator: they are read every update.
-    InlineVector<LayerRun, 3> m_layers;
-    InlineVector<ParamValue, 12> m_params;
+    // Those of m_receivers that name what they read (same order, fewer or as many).
+    InlineVector<const AnimatorMovedPrefetch*, 2> m_receiverReach;
+    // Layer runs and parameters of the usual controllers (two layers, up to
+    // eight parameters) sit inside the animator: they are read every update.
+    InlineVector<LayerRun, 2> m_layers;
+    InlineVector<ParamValue, 8> m_params;
+
     std::shared_ptr<const AnimatorController> m_dispatching;
     // The rig: read only when posing.
     std::vector<Handle<SceneObject>> m_bones;
