@@ -140,9 +140,7 @@ void RenderFrame(benchmark::State& state, bool mixedKinds) {
         return;
     }
     renderer->SetViewport(w.window->DrawableSize());
-    float t = 0.0f;
-    for (auto _ : state) {
-        t += 1.0f / 60.0f;
+    const auto pose = [&](float t) {
         for (size_t i = 0; i < crowd.size(); ++i) {
             const float a = static_cast<float>(i) * 2.399f + t * 0.3f;
             const float r = 3.0f + static_cast<float>(i % 23);
@@ -154,12 +152,19 @@ void RenderFrame(benchmark::State& state, bool mixedKinds) {
             const float d = std::fmod(t * 30.0f + static_cast<float>(i), 25.0f);
             shots[i]->SetPosition({std::cos(a) * d, 1.3f, std::sin(a) * d});
         }
+    };
+    float t = 0.0f;
+    for (auto _ : state) {
+        t += 1.0f / 60.0f;
+        pose(t);
         renderer->Render();
         glFinish();
         w.window->Swap();
     }
-    // $BT_BENCH_SHOT: the last frame of each case as a PNG there, to look at.
+    // $BT_BENCH_SHOT: a frame of each case as a PNG there, to look at; always
+    // the same moment, so two builds' pictures can be compared pixel by pixel.
     if (const char* dir = std::getenv("BT_BENCH_SHOT"); dir != nullptr && *dir != '\0') {
+        pose(1.0f);
         renderer->Render();
         std::vector<uint8_t> pixels;
         glm::ivec2 size;

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/FileSystem.h"
+#include "host/mesh/HiddenFaces.h"
 #include "host/mesh/MeshBuilder.h"
 
 namespace bt::mesh {
@@ -621,8 +622,10 @@ bool Parts(Fields& f, Output out) {
         return false;
     }
     MeshBuilder b(out.Render);
+    std::vector<ConvexPiece> solids;  // the closed convex shapes, which may hide others' faces
     std::size_t index = 0;
     for (const Json& part : *parts) {
+        const auto firstTriangle = static_cast<std::uint32_t>(out.Render.Indices.size() / 3);
         if (!part.is_object()) {
             f.Fail("part " + std::to_string(index) + " must be an object");
             return false;
@@ -672,8 +675,15 @@ bool Parts(Fields& f, Output out) {
             f.Adopt(p.Error());
             return false;
         }
+        if (shape != "quad" && shape != "decal") {
+            solids.push_back(ConvexPiece{firstTriangle,
+                                         static_cast<std::uint32_t>(out.Render.Indices.size() / 3) - firstTriangle});
+        }
         ++index;
     }
+    // The shapes of a part move together: faces buried in another shape are
+    // never seen, and every frame would set them up for nothing.
+    RemoveHiddenTriangles(out.Render, solids);
     return true;
 }
 

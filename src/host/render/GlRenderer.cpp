@@ -36,6 +36,8 @@ constexpr GLuint ATTR_TINT = 7;
 constexpr GLuint ATTR_GLOW = 8;
 // Meshes up to this bounding radius (metres) are lit per corner, not per pixel.
 constexpr float VERTEX_LIT_RADIUS = 1.5f;
+// Small meshes placed in the stream between looks at whether the shadow map is drawn.
+constexpr size_t STREAM_POLL = 32;
 // Darkness at the centre of a blob shadow.
 constexpr float BLOB_SHADOW_OPACITY = 0.5f;
 
@@ -395,34 +397,57 @@ void GlRenderer::DrawScene(Camera& camera) {
     const Frustum shadowVolume(shadow.viewProj);
 
     const bool shadows = sun.shadows && s.shadowTaps > 0;
-    // Gather, cull and batch.
+    // Gather, cull and batch. The small opaque meshes the camera sees go to
+    // the stream (m_small), not to the instance batches: their instance data
+    // would be uploaded for nothing. Those that cast a shadow keep a
+    // shadow-only instance; those that do not (a crowd's parts) are only put
+    // aside here and placed once the shadow pass is handed to the
+    // rasteriser, so that work overlaps the drawing of the shadow map.
     m_items.clear();
+    m_streamed.clear();
+    m_later.clear();
     m_blobs.clear();
     m_nearest.assign(m_meshes.size(), 1e30f);
-    for (MeshRenderer* r : MeshRenderer::Enabled()) {
-        ++m_stats.renderers;
-        const int32_t id = ResolveMesh(*r);
-        if (id < 0) continue;
-        const GpuMesh& g = m_meshes[static_cast<size_t>(id)];
-        if (g.indexCount == 0) continue;
-        DrawItem it;
-        it.mesh = static_cast<uint32_t>(id);
-        it.model = r->GetTransform().LocalToWorld();
-        it.color = r->Color();
-        it.glow = r->Glow();
-        if (it.color.a <= 0.0f) continue;
+    // Where a renderer's mesh lands and which passes see it; false when none.
+    const auto place = [&](MeshRenderer& r, uint32_t mesh, DrawItem& it) {
+        const GpuMesh& g = m_meshes[mesh];
+        it.mesh = mesh;
+        it.model = r.GetTransform().LocalToWorld();
+        it.color = r.Color();
+        it.glow = r.Glow();
         const glm::vec3 centre = glm::vec3(it.model * glm::vec4(g.center, 1.0f));
         const float scale = std::max({glm::length(glm::vec3(it.model[0])), glm::length(glm::vec3(it.model[1])),
                                       glm::length(glm::vec3(it.model[2]))});
         const float radius = g.radius * scale;
         it.inMain = viewVolume.Sphere(centre, radius);
-        it.inShadow = shadows && r->CastShadows() && shadowVolume.Sphere(centre, radius);
-        if (const float blob = r->BlobShadow(); blob > 0.0f) {
+        it.inShadow = shadows && r.CastShadows() && shadowVolume.Sphere(centre, radius);
+        if (const float blob = r.BlobShadow(); blob > 0.0f) {
             const glm::vec3 at(it.model[3].x, 0.0f, it.model[3].z);
             if (viewVolume.Sphere(at, blob)) m_blobs.emplace_back(at.x, at.z, blob, std::min(it.color.a, 1.0f));
         }
-        if (!it.inMain && !it.inShadow) continue;
         it.viewDepth = glm::length(centre - cameraPos);
+        return it.inMain || it.inShadow;
+    };
+    for (MeshRenderer* r : MeshRenderer::Enabled()) {
+        ++m_stats.renderers;
+        const int32_t id = ResolveMesh(*r);
+        if (id < 0) continue;
+        const auto mesh = static_cast<uint32_t>(id);
+        if (m_meshes[mesh].indexCount == 0) continue;
+        const float alpha = r->Color().a;
+        if (alpha <= 0.0f) continue;
+        const bool streamed = alpha >= OPAQUE_ALPHA && m_small.Has(mesh);
+        if (streamed && !(shadows && r->CastShadows())) {
+            m_later.push_back(Later{r, mesh});
+            continue;
+        }
+        DrawItem it;
+        if (!place(*r, mesh, it)) continue;
+        if (streamed) {
+            if (it.inMain) m_streamed.push_back(it);
+            it.inMain = false;
+            if (!it.inShadow) continue;
+        }
         if (it.mesh >= m_nearest.size()) m_nearest.resize(m_meshes.size(), 1e30f);  // uploaded just now
         if (it.inMain) m_nearest[it.mesh] = std::min(m_nearest[it.mesh], it.viewDepth);
         m_items.push_back(it);
@@ -465,6 +490,10 @@ void GlRenderer::DrawScene(Camera& camera) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, m_viewport.x, m_viewport.y);
     }
+    // Signalled when the shadow map is drawn; until then this thread has
+    // time for the stream (below).
+    GLsync shadowDrawn = shadows ? glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0) : nullptr;
+    if (shadowDrawn != nullptr) glFlush();
 
     // 2. Scene.
     const glm::vec4 clear = camera.ClearColor();
@@ -497,17 +526,28 @@ void GlRenderer::DrawScene(Camera& camera) {
     glUniform1f(m_u.gamma, gamma ? 1.0f : 0.0f);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
-    // Small vertex-lit meshes in one stream, drawn in the near-to-far order
-    // where its nearest member falls.
+    // Small vertex-lit meshes in one stream, placed and built while the
+    // rasteriser works: first on the shadow map (the first draw below would
+    // only wait for it), the rest on the world's faces once they are flushed.
     m_small.Begin(BatchLighting{cameraPos, sun.direction, lightColor, sky, ground, fogColor, s.fogStart, s.fogEnd,
                                 s.fogAmount, shadow.texelWorld * 1.5f, gamma});
-    float smallNearest = 1e30f;
-    for (const DrawItem& it : m_items) {
-        if (!it.inMain || it.color.a < OPAQUE_ALPHA || !m_small.Has(it.mesh)) continue;
-        m_small.Add(it.mesh, it.model, it.color, it.glow);
-        smallNearest = std::min(smallNearest, it.viewDepth);
+    for (const DrawItem& it : m_streamed) m_small.Add(it.mesh, it.model, it.color, it.glow);
+    size_t placed = 0;
+    const auto buildStream = [&](GLsync until) {
+        for (; placed < m_later.size(); ++placed) {
+            if (until != nullptr && placed % STREAM_POLL == 0 &&
+                glClientWaitSync(until, 0, 0) != GL_TIMEOUT_EXPIRED) {
+                return;
+            }
+            DrawItem it;
+            const Later& l = m_later[placed];
+            if (place(*l.renderer, l.mesh, it) && it.inMain) m_small.Add(it.mesh, it.model, it.color, it.glow);
+        }
+    };
+    if (shadowDrawn != nullptr) {
+        buildStream(shadowDrawn);
+        glDeleteSync(shadowDrawn);
     }
-    UploadSmallBatch();
     const int taps = shadows ? s.shadowTaps : 0;
     // Near to far by each mesh's nearest instance: characters and buildings
     // before the ground they stand on, whose hidden pixels are then never shaded.
@@ -523,19 +563,25 @@ void GlRenderer::DrawScene(Camera& camera) {
         const int want = g.radius <= VERTEX_LIT_RADIUS ? 1 : 0;
         if (want != vertexLit) glUniform1i(m_u.vertexLit, vertexLit = want);
     };
-    bool smallDrawn = m_small.Indices().empty();
     for (const uint32_t i : m_batchOrder) {
         const MeshBatch& b = batches[i];
-        if (!smallDrawn && m_nearest[b.mesh] > smallNearest) {
-            DrawSmallBatch(viewProj, shadow.viewProj, taps);
-            smallDrawn = true;
-        }
+        if (b.mainCount == 0) continue;  // shadow casters only
         m_stats.instances += b.mainCount;
-        if (m_small.Has(b.mesh)) continue;  // in the stream
         lightPerCorner(m_meshes[b.mesh]);
         DrawMesh(m_meshes[b.mesh], b.mainFirst, b.mainCount, false);
     }
-    if (!smallDrawn) DrawSmallBatch(viewProj, shadow.viewProj, taps);
+    // The stream last, after a flush: a software rasteriser sets up and bins
+    // every triangle on this thread, and the stream is most of the
+    // triangles of a crowd but few of the pixels. Flushed, the rasteriser's
+    // threads shade the world's large faces while this thread bins the
+    // crowd, instead of one waiting for the other. (Drawn first, the crowd
+    // would spare the ground's pixels under it; they are few.)
+    glFlush();
+    buildStream(nullptr);
+    m_later.clear();  // no renderer is held past this frame
+    m_stats.instances += m_small.Instances();
+    UploadSmallBatch();
+    DrawSmallBatch(viewProj, shadow.viewProj, taps);
     // Faded objects, far to near: depth first so a building's own hidden
     // faces do not show through it, then its colour over what lies behind.
     if (!m_batcher.Transparent().empty()) {

@@ -9,7 +9,9 @@
 //      first (so the depth test spares the pixels behind them), then faded
 //      (transparent) objects far to near; small vertex-lit meshes (characters'
 //      parts, projectiles) come from one stream built on the CPU instead
-//      (SmallMeshBatcher), one draw however many there are;
+//      (SmallMeshBatcher), one draw however many there are, after the
+//      opaque world and a flush (a software rasteriser shades the world
+//      while this thread sets up the crowd's many small triangles);
 //   3. blob shadows under characters, then particles and line strips
 //      (DrawLists), alpha and additive;
 //   4. a soft vignette;
@@ -146,6 +148,14 @@ private:
     std::unordered_map<std::string, int32_t> m_meshByName;
     std::unordered_map<const mesh::Mesh*, int32_t> m_meshByCustom;
     std::vector<DrawItem> m_items;
+    std::vector<DrawItem> m_streamed;      // this frame's shadow-casting small meshes in view, for m_small
+    // Small opaque meshes casting no shadow map shadow, placed after the
+    // shadow pass; filled and emptied within one frame.
+    struct Later {
+        MeshRenderer* renderer;
+        uint32_t mesh;
+    };
+    std::vector<Later> m_later;
     InstanceBatcher m_batcher;
     std::vector<float> m_nearest;          // per mesh id: its nearest visible instance
     std::vector<uint32_t> m_batchOrder;    // batches near to far, for the main pass

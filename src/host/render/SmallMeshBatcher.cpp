@@ -117,14 +117,18 @@ void SmallMeshBatcher::Add(uint32_t id, const glm::mat4& model, const glm::vec4&
         const glm::vec3 ambient = glm::mix(L.ground, L.sky, n.y * 0.5f + 0.5f) * tintLinear;
         const glm::vec3 sun = L.lightColor * ndl * tintLinear;
         const glm::vec3 offset = n * (L.normalOffset * (0.5f + (1.0f - std::clamp(ndl, 0.0f, 1.0f))));
+        // The fog once a face, at its first corner: over the long fog ramp it
+        // changes by a fraction of a percent across a small face (and a crowd
+        // near the camera stands short of where it starts).
+        const float fog = std::clamp((glm::distance(first, L.eye) - L.fogStart) * fogSpan, 0.0f, 1.0f) * L.fogAmount;
+        const glm::vec3 faceAmbient = ambient * (1.0f - fog), faceSun = sun * (1.0f - fog), fogged = L.fogColor * fog;
         const auto base = static_cast<uint32_t>(vertexCount);
         for (uint32_t c = 0; c < f.cornerCount; ++c) {
             const Corner& k = corners[c];
             const glm::vec3 w = c == 0 ? first : m * k.position + t;
-            const float fog = std::clamp((glm::distance(w, L.eye) - L.fogStart) * fogSpan, 0.0f, 1.0f) * L.fogAmount;
             const glm::vec3 albedo(k.albedo);
-            const glm::vec3 a = albedo * ambient * (1.0f - fog) + L.fogColor * fog;
-            const glm::vec3 s = albedo * sun * (1.0f - fog);
+            const glm::vec3 a = albedo * faceAmbient + fogged;
+            const glm::vec3 s = albedo * faceSun;
             const glm::vec3 q = w + offset;
             BatchVertex& v = vertexOut[vertexCount++];
             v.position[0] = w.x;
