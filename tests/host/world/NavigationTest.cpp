@@ -348,27 +348,39 @@ float YawDegrees(const glm::quat& q) {
     return glm::degrees(std::atan2(f.x, f.z));
 }
 
+// A headless engine with the world systems over a flat 60 m ground that
+// bakes its navigation mesh on the first frame.
+class NavMeshAgentOnALevel : public ::testing::Test {
+protected:
+    static EngineOptions Options(const test::TempDir& dir) {
+        EngineOptions o;
+        o.headless = true;
+        o.dataDir = dir.Path() / "data";
+        o.configDir = dir.Path() / "config";
+        o.assetDir = std::filesystem::path(BT_SOURCE_DIR) / "data";
+        return o;
+    }
+    void SetUp() override {
+        ASSERT_EQ(CreateWorldSystems(engine, world), "");
+        SceneObject* ground = scene.CreateObject("Ground");
+        ground->SetActive(false);
+        auto* c = ground->AddComponent<Collider>();
+        c->size = glm::vec3(60, 1, 60);
+        c->center = glm::vec3(0, -0.5f, 0);
+        c->isStatic = true;
+        ground->AddComponent<NavMeshBaker>();
+        ground->SetActive(true);
+    }
+
+    test::TempDir dir;
+    Engine engine{Options(dir)};
+    WorldSystems world;
+    Scene& scene = engine.GetScene();
+};
+
 // An agent sent behind itself turns toward its way at no more than its turn
 // rate each frame, and ends facing the way it walks.
-TEST(NavMeshAgentOnALevel, TurnsAtItsRateAndFacesTheWayItWalks) {
-    test::TempDir dir;
-    EngineOptions o;
-    o.headless = true;
-    o.dataDir = dir.Path() / "data";
-    o.configDir = dir.Path() / "config";
-    o.assetDir = std::filesystem::path(BT_SOURCE_DIR) / "data";
-    Engine engine(o);
-    WorldSystems world;
-    ASSERT_EQ(CreateWorldSystems(engine, world), "");
-    Scene& scene = engine.GetScene();
-    SceneObject* ground = scene.CreateObject("Ground");
-    ground->SetActive(false);
-    auto* c = ground->AddComponent<Collider>();
-    c->size = glm::vec3(60, 1, 60);
-    c->center = glm::vec3(0, -0.5f, 0);
-    c->isStatic = true;
-    ground->AddComponent<NavMeshBaker>();
-    ground->SetActive(true);
+TEST_F(NavMeshAgentOnALevel, TurnsAtItsRateAndFacesTheWayItWalks) {
     SceneObject* walker = scene.CreateObject("Walker");
     walker->SetActive(false);
     auto* agent = walker->AddComponent<NavMeshAgent>();
@@ -401,25 +413,7 @@ TEST(NavMeshAgentOnALevel, TurnsAtItsRateAndFacesTheWayItWalks) {
 
 // Only the agents in the crowd follow it: one disabled stays where it was
 // left, and the others keep following while agents leave and join again.
-TEST(NavMeshAgentOnALevel, OnlyAgentsInTheCrowdFollowIt) {
-    test::TempDir dir;
-    EngineOptions o;
-    o.headless = true;
-    o.dataDir = dir.Path() / "data";
-    o.configDir = dir.Path() / "config";
-    o.assetDir = std::filesystem::path(BT_SOURCE_DIR) / "data";
-    Engine engine(o);
-    WorldSystems world;
-    ASSERT_EQ(CreateWorldSystems(engine, world), "");
-    Scene& scene = engine.GetScene();
-    SceneObject* ground = scene.CreateObject("Ground");
-    ground->SetActive(false);
-    auto* c = ground->AddComponent<Collider>();
-    c->size = glm::vec3(60, 1, 60);
-    c->center = glm::vec3(0, -0.5f, 0);
-    c->isStatic = true;
-    ground->AddComponent<NavMeshBaker>();
-    ground->SetActive(true);
+TEST_F(NavMeshAgentOnALevel, OnlyAgentsInTheCrowdFollowIt) {
     std::vector<SceneObject*> walkers;
     std::vector<NavMeshAgent*> agents;
     for (int i = 0; i < 4; ++i) {
