@@ -3,6 +3,7 @@
 // Internal to the physics library: this header includes Bullet.
 
 #include <cstdint>
+#include <vector>
 
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
@@ -12,13 +13,29 @@ namespace bt::physics {
 
 // The broadphase of a PhysicsWorld. The world only tracks pairs that have a
 // dynamic body or a trigger on at least one side, so the bodies live in
-// three trees:
-//  - ACTIVE: dynamic bodies and triggers (pickups, debris: a few dozen);
-//  - MOVING: kinematic solids (the player and every walking agent);
-//  - FIXED: static solids (the scenery), which never change after loading.
-// Pairs are looked for between ACTIVE and every tree, never among the solids,
-// so a crowd of kinematic agents packed round the player costs one tree
-// update per leaf that moves instead of a walk over all its neighbours.
+// three sets:
+//  - ACTIVE: dynamic bodies and triggers (pickups, debris: a few dozen), a tree;
+//  - MOVING: kinematic solids (every walking agent), a grid (see below);
+//  - FIXED: static solids (the scenery), which never change after loading, a tree.
+// Pairs are looked for between ACTIVE and every set, never among the solids,
+// so a crowd of kinematic agents packed round the player never walks its
+// neighbours.
+//
+// The kinematic leaves live in a uniform grid of GRID_CELL squares over the
+// ground plane (x, z) instead of a tree: in a horde packed round the player
+// hundreds of leaves are left on every step, and putting a leaf back into a
+// tree of thousands (a walk down and a refit up, a cache miss a level) was
+// half the cost of the physics step. Here a leaf that moves only writes its
+// new bounds into a dense list; the grid is sorted again from that list (one
+// pass, no search) before the first query that needs it, and only when a
+// leaf's first cell changed. Each leaf is listed in the cell of its lowest
+// corner, and queries look as many cells further down as the widest leaf
+// spans; rays walk the cells along their line, nearest first. The tree can
+// still be chosen (MovingIndex::TREE) to check the grid against.
+//
+// Pairs of an ACTIVE leaf with kinematic leaves are added in the order of
+// the kinematic proxies' ids, so the pair cache (and with it the order in
+// which the solver meets contacts) does not depend on how the set is kept.
 //
 // Pairs are found as soon as a leaf is placed or moves out of its bounds, and
 // pairs whose leaves no longer overlap leave the cache on the next
@@ -31,8 +48,16 @@ namespace bt::physics {
 class PairBroadphase final : public btBroadphaseInterface {
 public:
     enum Tree : std::uint8_t { ACTIVE = 0, MOVING = 1, FIXED = 2, TREE_COUNT = 3 };
-    // How far up the tree a moving leaf that left its bounds is put back from.
+    enum class MovingIndex : std::uint8_t { GRID, TREE };
+    // How far up the tree a moving leaf that left its bounds is put back from
+    // (MovingIndex::TREE).
     static constexpr int MOVING_REINSERT_LEVELS = 4;
+    // Side of a grid cell in metres: a packed agent's leaf (its capsule and
+    // margin) spans one or two cells a side, and a cell holds a dozen leaves.
+    static constexpr btScalar GRID_CELL = 2.0f;
+    // A leaf spanning more cells than this along x or z (a large kinematic
+    // box) is kept in a short list that every query tests instead.
+    static constexpr int GRID_MAX_SPAN = 4;
 
     struct Proxy : btBroadphaseProxy {
         btDbvtNode* Leaf = nullptr;
@@ -40,9 +65,20 @@ public:
         // inside its leaf is checked without a visit to the tree node.
         btDbvtVolume LeafBox;
         Tree Home = FIXED;
+        int GridIndex = -1;  // place in the grid's list of leaves (MOVING, GRID)
     };
 
-    PairBroadphase();
+    // Told of kinematic leaves along a ray, nearest cells first; the walk
+    // stops once the cells left begin beyond Limit().
+    struct RayVisitor {
+        virtual btScalar Limit() const = 0;
+        virtual void Visit(const btBroadphaseProxy* proxy) = 0;
+
+    protected:
+        ~RayVisitor() = default;
+    };
+
+    explicit PairBroadphase(MovingIndex movingIndex = MovingIndex::GRID);
     ~PairBroadphase() override;
     PairBroadphase(const PairBroadphase&) = delete;
     PairBroadphase& operator=(const PairBroadphase&) = delete;
@@ -76,11 +112,40 @@ public:
                  const btVector3& aabbMin, const btVector3& aabbMax, btDispatcher* dispatcher);
 
     [[nodiscard]] const btDbvtNode* Root(Tree tree) const { return m_trees[tree].m_root; }
-    [[nodiscard]] int LeafCount(Tree tree) const { return m_trees[tree].m_leaves; }
+    [[nodiscard]] int LeafCount(Tree tree) const {
+        return tree == MOVING && m_movingIndex == MovingIndex::GRID ? static_cast<int>(m_grid.size())
+                                                                     : m_trees[tree].m_leaves;
+    }
+    [[nodiscard]] MovingIndex KinematicIndex() const { return m_movingIndex; }
+
+    // Kinematic leaves whose bounds a ray from `from` along the unit `dir`
+    // meets within visitor.Limit() (MovingIndex::GRID only; with the tree,
+    // walk Root(MOVING)). A leaf is visited once.
+    void MovingAlongRay(const btVector3& from, const btVector3& dir, RayVisitor& visitor);
 
 private:
+    struct GridLeaf {
+        btDbvtVolume Box;
+        Proxy* Owner = nullptr;
+        std::uint32_t Stamp = 0;  // the last query that met it
+        std::int32_t X0 = 0, Z0 = 0, X1 = 0, Z1 = 0;  // cells covered; listed in (X0, Z0)
+    };
+
     // Adds the pairs of a leaf that was just placed.
     void PairLeaf(Proxy* proxy);
+    // Gives a proxy its leaf bounds (in its tree, or in the grid).
+    void PlaceLeaf(Proxy* proxy, const btDbvtVolume& volume);
+    void SortGrid();
+    std::uint32_t Bucket(std::int32_t x, std::int32_t z) const;
+    std::uint32_t NextStamp();
+    // Calls f(GridLeaf&) once for each kinematic leaf whose cells meet the box.
+    template <typename F>
+    void ForGridInBox(const btDbvtVolume& box, F&& f);
+    // Calls f(GridLeaf&) once for each kinematic leaf in the cells along a
+    // ray whose line is widened by [lo, hi], nearest cells first, up to limit().
+    template <typename Limit, typename F>
+    void ForGridAlongRay(const btVector3& from, const btVector3& dir, const btVector3& lo, const btVector3& hi,
+                         const Limit& limit, F&& f);
 
     btDbvt m_trees[TREE_COUNT];
     btHashedOverlappingPairCache m_pairs;
@@ -88,6 +153,20 @@ private:
     bool m_moved = false;  // a leaf was placed or moved since the last clean-up
     btAlignedObjectArray<const btDbvtNode*> m_rayStack;
     btNodeStack m_boxStack;
+    btAlignedObjectArray<btBroadphaseProxy*> m_found;
+
+    MovingIndex m_movingIndex;
+    std::vector<GridLeaf> m_grid;              // kinematic leaves, dense
+    std::vector<std::uint32_t> m_gridOversize;  // leaves spanning too many cells
+    std::vector<std::uint32_t> m_cellStart;     // per bucket: first of its leaves in m_cellLeaves
+    std::vector<std::uint32_t> m_cellLeaves;    // leaves by bucket
+    std::uint32_t m_bucketMask = 0;
+    // Cells beyond its first that the widest listed leaf spans along x and z
+    // (at least: they grow at once, and shrink when the grid is sorted).
+    std::int32_t m_spanX = 0;
+    std::int32_t m_spanZ = 0;
+    std::uint32_t m_stamp = 0;
+    bool m_gridSorted = true;
 };
 
 }  // namespace bt::physics

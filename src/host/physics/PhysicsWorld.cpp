@@ -1022,8 +1022,12 @@ struct PhysicsWorld::Impl {
         std::shared_ptr<const TriangleMeshData> MeshData;
     };
 
-    explicit Impl(const PhysicsLayers& layers)
-        : Layers(layers), Dispatcher(&Config), World(&Dispatcher, &Broadphase, &Solver, &Config) {
+    Impl(const PhysicsLayers& layers, KinematicIndex kinematicIndex)
+        : Layers(layers),
+          Dispatcher(&Config),
+          Broadphase(kinematicIndex == KinematicIndex::GRID ? PairBroadphase::MovingIndex::GRID
+                                                            : PairBroadphase::MovingIndex::TREE),
+          World(&Dispatcher, &Broadphase, &Solver, &Config) {
         Broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&Filter);
         Marks.Owner = this;
         Filter.Listener = &Marks;
@@ -1355,8 +1359,8 @@ struct PhysicsWorld::Impl {
     mutable std::vector<SweepHit> Scratch;
 };
 
-PhysicsWorld::PhysicsWorld(const PhysicsLayers& layers, glm::vec3 gravity)
-    : m_impl(std::make_unique<Impl>(layers)) {
+PhysicsWorld::PhysicsWorld(const PhysicsLayers& layers, glm::vec3 gravity, KinematicIndex kinematicIndex)
+    : m_impl(std::make_unique<Impl>(layers, kinematicIndex)) {
     m_impl->World.setGravity(ToBt(gravity));
     m_impl->Dispatcher.SetGravity(ToBt(gravity));
 }
@@ -1743,7 +1747,17 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 dire
     FastClosestRay callback(from, to, maxDistance, mask.Bits, triggers);
     // Fixed set first: level geometry tends to give an early bound.
     ClosestRayWalk(m_impl->Broadphase.Root(PairBroadphase::FIXED), callback);
-    ClosestRayWalk(m_impl->Broadphase.Root(PairBroadphase::MOVING), callback);
+    if (m_impl->Broadphase.KinematicIndex() == PairBroadphase::MovingIndex::GRID) {
+        struct Visitor final : PairBroadphase::RayVisitor {
+            explicit Visitor(FastClosestRay& ray) : Ray(ray) {}
+            btScalar Limit() const override { return Ray.Best; }
+            void Visit(const btBroadphaseProxy* proxy) override { Ray.process(proxy); }
+            FastClosestRay& Ray;
+        } visitor(callback);
+        m_impl->Broadphase.MovingAlongRay(from, ToBt(dir), visitor);
+    } else {
+        ClosestRayWalk(m_impl->Broadphase.Root(PairBroadphase::MOVING), callback);
+    }
     ClosestRayWalk(m_impl->Broadphase.Root(PairBroadphase::ACTIVE), callback);
     if (callback.Object == nullptr) {
         return std::nullopt;
@@ -1786,8 +1800,12 @@ std::size_t PhysicsWorld::SphereCastAll(glm::vec3 origin, float radius, glm::vec
         m_impl->World.convexSweepTest(&sphere, from, to, sweep);
     }
 
-    std::sort(hits.begin(), hits.end(),
-              [](const SweepHit& a, const SweepHit& b) { return a.Distance < b.Distance; });
+    // Ties (every body overlapping at the start) go by body, not by the
+    // order the broadphase happened to offer them in.
+    std::sort(hits.begin(), hits.end(), [](const SweepHit& a, const SweepHit& b) {
+        return a.Distance < b.Distance ||
+               (a.Distance == b.Distance && a.Object->getUserIndex() < b.Object->getUserIndex());
+    });
     const std::size_t count = std::min(hits.size(), out.size());
     for (std::size_t i = 0; i < count; ++i) {
         const BodyId id = m_impl->IdOf(hits[i].Object);

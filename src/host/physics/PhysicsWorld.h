@@ -27,6 +27,11 @@ struct PoseMove {
     glm::quat Rotation{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
+// How the world keeps the broadphase bounds of kinematic bodies: a grid over
+// the ground (the game's choice: a horde moves a little on every step), or a
+// tree, which gives the same results and is kept to check the grid against.
+enum class KinematicIndex : std::uint8_t { GRID, TREE };
+
 // The collision world of one level: static level colliders, kinematic and
 // dynamic bodies, trigger volumes, queries and fixed steps.
 //
@@ -45,7 +50,8 @@ struct PoseMove {
 class PhysicsWorld {
 public:
     explicit PhysicsWorld(const PhysicsLayers& layers = PhysicsLayers::Active(),
-                          glm::vec3 gravity = glm::vec3(0.0f, -9.81f, 0.0f));
+                          glm::vec3 gravity = glm::vec3(0.0f, -9.81f, 0.0f),
+                          KinematicIndex kinematicIndex = KinematicIndex::GRID);
     ~PhysicsWorld();
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
@@ -96,8 +102,9 @@ public:
                                                     QueryTriggers triggers = QueryTriggers::IGNORE) const;
 
     // Every body that a sphere moved from `origin` along `direction` meets
-    // within `maxDistance`, one hit per body, nearest first. Bodies that
-    // already overlap the sphere at the start come first with distance 0.
+    // within `maxDistance`, one hit per body, nearest first (bodies met at
+    // the same distance in a fixed order, whatever the broadphase). Bodies
+    // that already overlap the sphere at the start come first with distance 0.
     // Writes at most out.size() hits (the nearest ones) and returns how many.
     std::size_t SphereCastAll(glm::vec3 origin, float radius, glm::vec3 direction, float maxDistance,
                               LayerMask mask, std::span<RaycastHit> out,

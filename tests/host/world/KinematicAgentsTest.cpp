@@ -434,5 +434,208 @@ TEST(KinematicAgents, QueriesFindExactlyTheAgentsThereAfterManyLeafMoves) {
     EXPECT_GT(checked, 150);
 }
 
+// Kinematic leaves are kept in a grid over the ground; the tree they used to
+// live in is kept as a reference. Two worlds, one of each, fed the same
+// moves must agree exactly, step after step: contact and trigger events,
+// where the pressed dynamic body ends up, ray hits (across cell edges,
+// straight down, long and slanted, from inside the horde, starting far off),
+// sphere sweeps (every hit, in order, those overlapping at the start too)
+// and overlaps. The runs include what a grid gets wrong: leaves on cell
+// edges and across negative coordinates, leaves larger than the grid lists
+// per cell, removals (the last leaf takes the removed one's place), bodies
+// turned off and on, and a teleport far away and back.
+TEST(KinematicAgents, GridGivesExactlyTheResultsOfTheTree) {
+    const struct {
+        const char* What;
+        glm::vec3 Gravity;
+        int Agents;
+        float Spread;  // half side of the square they start in, m
+        float Speed;   // m/s towards the middle
+    } cases[] = {
+        {"a horde pressing a capsule on the ground", glm::vec3(0, -9.81f, 0), 240, 9.0f, 2.0f},
+        {"agents running across a wide square", glm::vec3(0.0f), 120, 30.0f, 9.0f},
+    };
+    struct Run {
+        PhysicsWorld World;
+        std::vector<BodyId> Agents;
+        BodyId Player;
+        BodyId Zone;
+        BodyId Slab;  // a large kinematic box: more cells than one leaf is listed in
+        Run(glm::vec3 gravity, KinematicIndex index) : World(PhysicsLayers{}, gravity, index) {}
+    };
+    for (const auto& c : cases) {
+        std::uint32_t seed = 777;
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+        };
+        std::vector<glm::vec3> start;
+        for (int i = 0; i < c.Agents; ++i) {
+            start.emplace_back((next() * 2 - 1) * c.Spread, 0, (next() * 2 - 1) * c.Spread);
+        }
+        // One agent exactly on a cell corner.
+        start[0] = glm::vec3(2.0f, 0, -4.0f);
+        const auto build = [&](Run& run) {
+            BodyDesc ground;
+            ground.Shape = ShapeDesc::Box({80, 0.5f, 80}, {0, -0.5f, 0});
+            run.World.AddBody(ground);
+            BodyDesc player;
+            player.Kind = BodyKind::DYNAMIC;
+            player.Mass = 70.0f;
+            player.FreezeRotation = true;
+            player.Shape = ShapeDesc::Capsule(0.4f, 1.8f, glm::vec3(0, 0.9f, 0));
+            player.Position = {0.1f, 0.0f, -0.1f};
+            run.Player = run.World.AddBody(player);
+            BodyDesc zone;
+            zone.IsTrigger = true;
+            zone.Shape = ShapeDesc::Box({1.0f, 1.0f, 4.0f});
+            zone.Position = {-3.0f, 1.0f, 0.0f};
+            run.Zone = run.World.AddBody(zone);
+            BodyDesc slab;
+            slab.Kind = BodyKind::KINEMATIC;
+            slab.Shape = ShapeDesc::Box({6.0f, 0.2f, 6.0f});
+            slab.Position = {-20.0f, 3.0f, 20.0f};
+            run.Slab = run.World.AddBody(slab);
+            for (const glm::vec3& at : start) {
+                run.Agents.push_back(run.World.AddBody(Agent(at)));
+            }
+        };
+        Run grid(c.Gravity, KinematicIndex::GRID);
+        Run tree(c.Gravity, KinematicIndex::TREE);
+        build(grid);
+        build(tree);
+        std::vector<glm::vec3> at = start;
+        std::vector<RaycastHit> sweepA(32);
+        std::vector<RaycastHit> sweepB(32);
+        std::vector<BodyId> overA(512);
+        std::vector<BodyId> overB(512);
+        int agentRayHits = 0;
+        int startOverlaps = 0;
+        int playerEnters = 0;
+        int zoneEnters = 0;
+        std::size_t removed = 0;
+        for (int step = 0; step < 240; ++step) {
+            const float t = static_cast<float>(step) * DT;
+            for (std::size_t i = 0; i < at.size(); ++i) {
+                if (!grid.Agents[i].IsValid()) continue;
+                // Towards the middle with a sway; a few run on through it.
+                glm::vec3 to = -at[i];
+                to.y = 0;
+                const float d = glm::length(to);
+                if (d > 0.6f || i % 9 == 0) {
+                    const glm::vec3 dir = d > 1e-4f ? to / d : glm::vec3(1, 0, 0);
+                    at[i] += (dir * c.Speed + glm::vec3(std::sin(3 * t + static_cast<float>(i)), 0, 0)) * DT;
+                }
+                const glm::quat turn = glm::angleAxis(0.3f * std::sin(t + static_cast<float>(i)), glm::vec3(0, 1, 0));
+                grid.World.MovePose(grid.Agents[i], at[i], turn);
+                tree.World.MovePose(tree.Agents[i], at[i], turn);
+            }
+            const glm::vec3 slabAt(-20.0f + 10.0f * std::sin(t), 3.0f, 20.0f - 8.0f * t);
+            grid.World.MovePosition(grid.Slab, slabAt);
+            tree.World.MovePosition(tree.Slab, slabAt);
+            if (step % 37 == 5 && removed < 6) {
+                // Removals from the middle of the list, and one turned off and on.
+                const std::size_t k = 3 + removed * 11;
+                grid.World.RemoveBody(grid.Agents[k]);
+                tree.World.RemoveBody(tree.Agents[k]);
+                grid.Agents[k] = tree.Agents[k] = BodyId{};
+                ++removed;
+                grid.World.SetEnabled(grid.Agents[1], step % 2 == 0);
+                tree.World.SetEnabled(tree.Agents[1], step % 2 == 0);
+            }
+            if (step == 100 || step == 101) {
+                const glm::vec3 far = step == 100 ? glm::vec3(4000.0f, 0, -9000.0f) : at[2];
+                grid.World.SetPose(grid.Agents[2], far, glm::quat(1, 0, 0, 0));
+                tree.World.SetPose(tree.Agents[2], far, glm::quat(1, 0, 0, 0));
+            }
+            grid.World.Step(DT);
+            tree.World.Step(DT);
+
+            const auto a = grid.World.Events();
+            const auto b = tree.World.Events();
+            ASSERT_EQ(a.size(), b.size()) << c.What << " step " << step;
+            for (std::size_t e = 0; e < a.size(); ++e) {
+                EXPECT_EQ(a[e].A, b[e].A) << c.What << " step " << step;
+                EXPECT_EQ(a[e].B, b[e].B) << c.What << " step " << step;
+                EXPECT_EQ(a[e].Phase, b[e].Phase) << c.What << " step " << step;
+                EXPECT_EQ(a[e].Point, b[e].Point) << c.What << " step " << step;
+                EXPECT_EQ(a[e].Normal, b[e].Normal) << c.What << " step " << step;
+                if (a[e].Phase == ContactPhase::ENTER) {
+                    playerEnters += a[e].A == grid.Player || a[e].B == grid.Player ? 1 : 0;
+                    zoneEnters += a[e].A == grid.Zone ? 1 : 0;
+                }
+            }
+            ASSERT_EQ(grid.World.GetPose(grid.Player).Position, tree.World.GetPose(tree.Player).Position)
+                << c.What << " step " << step;
+            EXPECT_EQ(grid.World.GetLinearVelocity(grid.Player), tree.World.GetLinearVelocity(tree.Player))
+                << c.What << " step " << step;
+
+            if (step % 4 != 0) continue;
+            struct Ray {
+                glm::vec3 From;
+                glm::vec3 Dir;
+                float Length;
+            };
+            std::vector<Ray> rays = {
+                {{-40, 1, 2.0f}, {1, 0, 0}, 80},           // along a cell edge
+                {{2.0f, 1, -40}, {0, 0, 1}, 80},           // along a cell edge the other way
+                {{1.0f, 8, 1.0f}, {0, -1, 0}, 20},         // straight down into the pile
+                {{-35, 1.2f, -33}, {1, -0.01f, 0.97f}, 100},  // long and slanted
+                {{0.3f, 1, 0.2f}, {-0.6f, 0, 0.8f}, 30},   // from inside the pile
+                {{900, 1, 900}, {-1, 0, -1}, 2000},        // from far off, through everything
+                {slabAt + glm::vec3(1, 7, -2), {0, -1, 0}, 20},     // down onto the large box
+                {slabAt + glm::vec3(-30, 0, 1), {1, 0, 0.05f}, 60},  // into its side
+            };
+            for (int r = 0; r < 6; ++r) {
+                const float yaw = next() * 6.2831853f;
+                rays.push_back({{(next() * 2 - 1) * c.Spread, 0.3f + next() * 1.5f, (next() * 2 - 1) * c.Spread},
+                                {std::cos(yaw), 0, std::sin(yaw)},
+                                1 + next() * 25});
+            }
+            for (std::size_t r = 0; r < rays.size(); ++r) {
+                const auto ra = grid.World.Raycast(rays[r].From, rays[r].Dir, rays[r].Length, LayerMask::All());
+                const auto rb = tree.World.Raycast(rays[r].From, rays[r].Dir, rays[r].Length, LayerMask::All());
+                ASSERT_EQ(ra.has_value(), rb.has_value()) << c.What << " step " << step << " ray " << r;
+                if (!ra) continue;
+                EXPECT_EQ(ra->Body, rb->Body) << c.What << " step " << step << " ray " << r;
+                EXPECT_EQ(ra->Distance, rb->Distance) << c.What << " step " << step << " ray " << r;
+                EXPECT_EQ(ra->Normal, rb->Normal) << c.What << " step " << step << " ray " << r;
+                agentRayHits += grid.World.GetKind(ra->Body) == BodyKind::KINEMATIC ? 1 : 0;
+            }
+            for (std::size_t r = 0; r < rays.size(); ++r) {
+                // Pellet-sized and camera-sized sweeps along the same lines, shorter.
+                const float radius = r % 2 == 0 ? 0.05f : 0.6f;
+                const float length = std::min(rays[r].Length, 12.0f);
+                const std::size_t na = grid.World.SphereCastAll(rays[r].From, radius, rays[r].Dir, length,
+                                                                LayerMask::All(), sweepA);
+                const std::size_t nb = tree.World.SphereCastAll(rays[r].From, radius, rays[r].Dir, length,
+                                                                LayerMask::All(), sweepB);
+                ASSERT_EQ(na, nb) << c.What << " step " << step << " sweep " << r;
+                for (std::size_t h = 0; h < na; ++h) {
+                    EXPECT_EQ(sweepA[h].Body, sweepB[h].Body) << c.What << " step " << step << " sweep " << r;
+                    EXPECT_EQ(sweepA[h].Distance, sweepB[h].Distance)
+                        << c.What << " step " << step << " sweep " << r;
+                    EXPECT_EQ(sweepA[h].Point, sweepB[h].Point) << c.What << " step " << step << " sweep " << r;
+                    startOverlaps += sweepA[h].Distance == 0.0f ? 1 : 0;
+                }
+                const std::size_t oa = grid.World.OverlapSphere(rays[r].From, 1.5f, LayerMask::All(), overA);
+                const std::size_t ob = tree.World.OverlapSphere(rays[r].From, 1.5f, LayerMask::All(), overB);
+                std::vector<BodyId> ga(overA.begin(), overA.begin() + static_cast<std::ptrdiff_t>(oa));
+                std::vector<BodyId> gb(overB.begin(), overB.begin() + static_cast<std::ptrdiff_t>(ob));
+                std::sort(ga.begin(), ga.end());
+                std::sort(gb.begin(), gb.end());
+                EXPECT_EQ(ga, gb) << c.What << " step " << step << " overlap " << r;
+            }
+        }
+        // The runs did what they were built to show.
+        EXPECT_GT(agentRayHits, 100) << c.What;
+        EXPECT_GT(startOverlaps, 20) << c.What;
+        EXPECT_GT(zoneEnters, 10) << c.What;
+        if (c.Gravity != glm::vec3(0.0f)) {
+            EXPECT_GT(playerEnters, 20) << c.What;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace bt::physics
