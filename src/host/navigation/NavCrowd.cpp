@@ -1053,14 +1053,22 @@ void NavCrowd::Update(float dt) {
     // The agents' own work goes in the order of the active list, which keeps
     // the order of their slots (and so of their memory) until agents leave.
     const std::size_t count = m_active.size();
+    bool avoiding = false;
     for (std::size_t i = 0; i < count; ++i) {
         Agent& a = m_agents[static_cast<std::size_t>(m_active[i])];
         RefreshCorners(a);
         Steer(a, m_grid->itemOf[i]);
+        avoiding |= a.avoidance != 0;
+    }
+    // Velocity sampling reads its neighbours' positions and velocities as
+    // the update found them, so all of it is done before anyone moves
+    // (else an agent would see the neighbours before it in the list moved).
+    if (avoiding) {
+        for (std::size_t i = 0; i < count; ++i) PlanVelocity(m_agents[static_cast<std::size_t>(m_active[i])]);
     }
     for (std::size_t i = 0; i < count; ++i) {
         Agent& a = m_agents[static_cast<std::size_t>(m_active[i])];
-        PlanVelocity(a);
+        if (!avoiding) dtVcopy(a.nvel, a.dvel);
         // Acceleration-limited change toward the planned velocity.
         float dv[3];
         dtVsub(dv, a.nvel, a.vel);

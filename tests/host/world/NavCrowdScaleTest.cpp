@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,64 @@ TEST_F(CrowdScale, NeighboursOfTheLastUpdateStayWithTheirAgentsUntilTheNext) {
             EXPECT_EQ(crowd.Neighbours(joined, found), 0) << "the agent that joined after the update";
         }
     }
+}
+
+// Avoiding agents sample their velocities against their neighbours as the
+// update found them, whatever their order in the crowd's dense list (changed
+// by every agent that leaves: the last takes its place). Two crowds hold the
+// same agents in the same slots, one after some have left and come back in
+// other places of the list; through a chase every agent walks to the bit
+// alike in both.
+TEST_F(CrowdScale, AvoidingAgentsWalkAlikeInAnyOrderOfTheDenseList) {
+    // Scattered at random on the open ground beside the block.
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> x(-19.5f, -11.5f), z(-19.0f, 19.0f);
+    std::vector<glm::vec3> points;
+    for (int i = 0; i < 200; ++i) points.emplace_back(x(rng), 0.0f, z(rng));
+    NavCrowd inOrder(*s_mesh, 256);
+    NavCrowd shuffled(*s_mesh, 256);
+    const auto params = [](size_t i) {
+        NavAgentParams p;
+        p.Radius = 0.35f;
+        p.Avoidance = AvoidanceQuality::MEDIUM;
+        p.Speed = 2.5f + 0.1f * static_cast<float>(i % 11);
+        p.StoppingDistance = 0.3f;
+        return p;
+    };
+    std::vector<NavAgentId> a, b;  // by place of adding: the same slots
+    for (size_t i = 0; i < points.size(); ++i) {
+        a.push_back(inOrder.AddAgent(points[i], params(i)));
+        b.push_back(shuffled.AddAgent(points[i], params(i)));
+    }
+    // Every fourth leaves, and they come back in the slots they left (the
+    // last freed first), now at the list's end in reverse order.
+    std::vector<size_t> left;
+    for (size_t i = 0; i < points.size(); i += 4) left.push_back(i);
+    for (size_t i : left) shuffled.RemoveAgent(b[i]);
+    for (auto it = left.rbegin(); it != left.rend(); ++it) {
+        b[*it] = shuffled.AddAgent(points[*it], params(*it));
+        ASSERT_EQ(b[*it] & 0xFFFF, a[*it] & 0xFFFF) << "agent " << *it << " came back to another slot";
+    }
+    for (int u = 0; u < 150; ++u) {
+        const glm::vec3 target(-15.0f + 3.0f * std::sin(0.02f * static_cast<float>(u)), 0.0f,
+                               8.0f * std::cos(0.03f * static_cast<float>(u)));
+        if (u % 4 == 0) {
+            for (size_t i = 0; i < a.size(); ++i) {
+                inOrder.SetDestination(a[i], target);
+                shuffled.SetDestination(b[i], target);
+            }
+        }
+        inOrder.Update(DT);
+        shuffled.Update(DT);
+        for (size_t i = 0; i < a.size(); ++i) {
+            ASSERT_TRUE(inOrder.Position(a[i]) == shuffled.Position(b[i]) &&
+                        inOrder.Velocity(a[i]) == shuffled.Velocity(b[i]))
+                << "agent " << i << " update " << u;
+        }
+    }
+    int walked = 0;
+    for (size_t i = 0; i < a.size(); ++i) walked += glm::distance(inOrder.Position(a[i]), points[i]) > 1.0f ? 1 : 0;
+    EXPECT_GT(walked, 150) << "the chase moved few agents";
 }
 
 // A chase: chasers round the building go for a target that walks a square
