@@ -33,18 +33,19 @@ public:
     static void Reflect(Fields<EnemyMovement>& f);
 
     // What the per-frame steps read comes first, next to the component's own
-    // flags: the turn towards the target and the root-motion step touch one
-    // or two cache lines of an enemy.
+    // flags: the turn towards the target (m_isAttacking, m_Target,
+    // m_transform) reads 32 bytes in a row, and the root-motion step the
+    // fields up to the idle-sound timers.
     bool m_isAttacking = false;
     bool m_InAttackingRange = false;
     AI_STATE m_AIstate = AI_STATE::IDLE;
+    Handle<SceneObject> m_Target;
+    Transform* m_transform = nullptr;
+    Animator* m_anim = nullptr;
+    NavMeshAgent* m_navMeshAgent = nullptr;
     float m_movementMultiplier = 0.0f;
     float m_currentIdleSoundTimer = 0.0f;
     float m_timeToIdleSound = 0.0f;
-    Animator* m_anim = nullptr;
-    NavMeshAgent* m_navMeshAgent = nullptr;
-    Transform* m_transform = nullptr;
-    Handle<SceneObject> m_Target;
     std::vector<std::shared_ptr<const AudioClip>> m_IdleClips;
     Handle<SceneObject> m_playerTransform;
     EnemyAttack* m_enemyAttack = nullptr;

@@ -1,7 +1,9 @@
 #include "host/animation/Animator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <type_traits>
 
 #include <glm/common.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -150,6 +152,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> c) {
 }
 
 void Animator::ResetParameters() {
+    ++m_paramVersion;
     m_params.assign(m_controller ? m_controller->parameters.size() : 0, ParamValue{});
     if (!m_controller) return;
     for (size_t i = 0; i < m_params.size(); ++i) {
@@ -237,25 +240,36 @@ int Animator::Param(std::string_view name, AnimatorParameterType type, bool forW
     return -1;
 }
 
+template <typename T>
+void Animator::Store(T& slot, T value) {
+    // Bit for bit: -0 and +0 or two NaNs may blend differently.
+    if constexpr (std::is_same_v<T, float>) {
+        if (std::bit_cast<uint32_t>(slot) != std::bit_cast<uint32_t>(value)) ++m_paramVersion;
+    } else {
+        if (slot != value) ++m_paramVersion;
+    }
+    slot = value;
+}
+
 void Animator::SetFloat(std::string_view name, float value) {
     if (int i = Param(name, AnimatorParameterType::FLOAT, true); i >= 0)
-        m_params[static_cast<size_t>(i)].f = value;
+        Store(m_params[static_cast<size_t>(i)].f, value);
 }
 void Animator::SetInteger(std::string_view name, int32_t value) {
     if (int i = Param(name, AnimatorParameterType::INT, true); i >= 0)
-        m_params[static_cast<size_t>(i)].i = value;
+        Store(m_params[static_cast<size_t>(i)].i, value);
 }
 void Animator::SetBool(std::string_view name, bool value) {
     if (int i = Param(name, AnimatorParameterType::BOOL, true); i >= 0)
-        m_params[static_cast<size_t>(i)].b = value;
+        Store(m_params[static_cast<size_t>(i)].b, value);
 }
 void Animator::SetTrigger(std::string_view name) {
     if (int i = Param(name, AnimatorParameterType::TRIGGER, true); i >= 0)
-        m_params[static_cast<size_t>(i)].b = true;
+        Store(m_params[static_cast<size_t>(i)].b, true);
 }
 void Animator::ResetTrigger(std::string_view name) {
     if (int i = Param(name, AnimatorParameterType::TRIGGER, true); i >= 0)
-        m_params[static_cast<size_t>(i)].b = false;
+        Store(m_params[static_cast<size_t>(i)].b, false);
 }
 float Animator::GetFloat(std::string_view name) const {
     const int i = Param(name, AnimatorParameterType::FLOAT, false);
@@ -395,22 +409,34 @@ int Animator::StateClips(const AnimatorState& s, ClipWeight (&out)[2]) const {
 double Animator::ClipsLength(const ClipWeight (&cw)[2], int n) const {
     if (n == 0) return 1.0;
     double len = 0.0;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n && i < 2; ++i)
         len += cw[i].weight * m_controller->clips[static_cast<size_t>(cw[i].clip)]->length;
     return std::max(len, 1e-4);
 }
 
-bool Animator::AdvanceState(StateRun& run, const AnimatorLayer& layer, float dt, float stateWeight,
-                            bool rootMotion) {
+void Animator::WorkOutBlend(const AnimatorState& s, StateBlend& out) const {
+    out.n = StateClips(s, out.cw);
+    out.length = ClipsLength(out.cw, out.n);
+}
+
+const Animator::StateBlend& Animator::CurrentBlend(LayerRun& run, const AnimatorLayer& layer) {
+    if (run.blendState != run.current.state || run.blendVersion != m_paramVersion) {
+        WorkOutBlend(layer.states[static_cast<size_t>(run.current.state)], run.blend);
+        run.blendState = run.current.state;
+        run.blendVersion = m_paramVersion;
+    }
+    return run.blend;
+}
+
+bool Animator::AdvanceState(StateRun& run, const AnimatorLayer& layer, const StateBlend& blend, float dt,
+                            float stateWeight, bool rootMotion) {
     const AnimatorState& s = layer.states[static_cast<size_t>(run.state)];
-    // The blend is worked out once: nothing changes the parameters until the
-    // transitions are checked.
-    ClipWeight cw[2];
-    const int n = StateClips(s, cw);
+    const ClipWeight (&cw)[2] = blend.cw;
+    const int n = blend.n;
     float rate = s.speed * speed;
     if (s.speedParameter >= 0) rate *= m_params[static_cast<size_t>(s.speedParameter)].f;
     run.previous = run.normalized;
-    run.normalized += static_cast<double>(dt) * rate / ClipsLength(cw, n);
+    run.normalized += static_cast<double>(dt) * rate / blend.length;
     if (n == 0) return true;
     const int dominant = (n == 2 && cw[1].weight > cw[0].weight) ? 1 : 0;
     const AnimationClip& main = *m_controller->clips[static_cast<size_t>(cw[dominant].clip)];
@@ -496,27 +522,45 @@ bool Animator::ExitTimeReached(const AnimatorTransition& t, const StateRun& run,
 }
 
 bool Animator::CheckTransitions(LayerRun& run, const AnimatorLayer& layer, bool looping) {
+    // A check reads the parameters, the state and whether it is fading in,
+    // and the state's time only through exit times: one that found nothing
+    // and met no exit time finds nothing again while those three stay.
+    const bool fading = run.InTransition();
+    if (run.quietState == run.current.state && run.quietVersion == m_paramVersion &&
+        run.quietInTransition == fading) {
+        return false;
+    }
+    bool timed = false;
+    const auto quiet = [&] {
+        if (timed) return false;
+        run.quietState = run.current.state;
+        run.quietVersion = m_paramVersion;
+        run.quietInTransition = fading;
+        return false;
+    };
     const AnimatorState& cur = layer.states[static_cast<size_t>(run.current.state)];
     for (const AnimatorTransition& t : layer.anyState) {
+        timed = timed || t.hasExitTime;
         if (!ConditionsHold(t) || !ExitTimeReached(t, run.current, looping)) continue;
-        if (t.to == run.current.state && !t.canTransitionToSelf) return false;
+        if (t.to == run.current.state && !t.canTransitionToSelf) return quiet();
         StartTransition(run, t);
         return true;
     }
-    if (run.InTransition()) return false;
+    if (fading) return quiet();
     for (const AnimatorTransition& t : cur.transitions) {
+        timed = timed || t.hasExitTime;
         if (!ConditionsHold(t) || !ExitTimeReached(t, run.current, looping)) continue;
         StartTransition(run, t);
         return true;
     }
-    return false;
+    return quiet();
 }
 
 void Animator::StartTransition(LayerRun& run, const AnimatorTransition& t) {
     for (const AnimatorCondition& c : t.conditions) {
         if (m_controller->parameters[static_cast<size_t>(c.parameter)].type ==
             AnimatorParameterType::TRIGGER) {
-            m_params[static_cast<size_t>(c.parameter)].b = false;
+            Store(m_params[static_cast<size_t>(c.parameter)].b, false);
         }
     }
     const double start = t.offset;
@@ -645,17 +689,21 @@ void Animator::DeliverRootMotion() {
         ListReceiversReach();
     }
     const uint32_t version = m_receiversVersion;
+    bool anyIdle = false;
     for (size_t i = 0; i < m_receivers.size(); ++i) {
         Component* c = m_receivers[i];
         if (c->IsActiveAndEnabled()) c->RaiseAnimatorMoved();
         // A receiver that changed the object's components ends the pass; the
-        // list is made again next time.
-        if (owner->ComponentsVersion() != version || !IsActiveAndEnabled()) break;
+        // list is made again next time (and c may be gone: not read again).
+        if (owner->ComponentsVersion() != version) break;
+        anyIdle = anyIdle || !c->TakesAnimatorMoved();
+        if (!IsActiveAndEnabled()) break;
     }
-    if (owner->ComponentsVersion() == version) {
-        const size_t before = m_receivers.size();
+    // A receiver found not to take the step leaves the list; one not called
+    // this time (the pass ended early) is looked at on a later pass.
+    if (anyIdle && owner->ComponentsVersion() == version) {
         m_receivers.EraseIf([](const Component* c) { return !c->TakesAnimatorMoved(); });
-        if (m_receivers.size() != before) ListReceiversReach();
+        ListReceiversReach();
     }
     if (!IsActiveAndEnabled()) return;
     if (!m_deltaRead && applyRootMotion) {
@@ -767,8 +815,14 @@ void Animator::Evaluate(float deltaTime, bool visible) {
             if (run.fadeElapsed >= run.fadeDuration) run.fadingOut.state = -1;
         }
         const float wc = run.CurrentWeight();
-        const bool looping = AdvanceState(run.current, layer, deltaTime, wc, l == 0);
-        if (run.InTransition()) AdvanceState(run.fadingOut, layer, deltaTime, 1.0f - wc, l == 0);
+        const bool looping = AdvanceState(run.current, layer, CurrentBlend(run, layer), deltaTime, wc, l == 0);
+        if (run.InTransition()) {
+            // The state fading out keeps no blend of its own: it is worked
+            // out each update for the short time the fade lasts.
+            StateBlend out;
+            WorkOutBlend(layer.states[static_cast<size_t>(run.fadingOut.state)], out);
+            AdvanceState(run.fadingOut, layer, out, deltaTime, 1.0f - wc, l == 0);
+        }
         CheckTransitions(run, layer, looping);
     }
     if (visible || cullingMode == AnimatorCullingMode::ALWAYS_ANIMATE) {

@@ -9,6 +9,11 @@
 // first transition whose conditions hold (any-state transitions first; the
 // first that holds wins, so one leading to the state already playing keeps
 // it); write the pose; report root motion; deliver the events gathered.
+// What a check or a blend reads besides time is the parameters and the
+// state: a check that found nothing and met no exit time is not made again,
+// and a state's blend is not worked out again, until a parameter's value or
+// the layer's state (or fade) changes. That plays exactly as checking every
+// update, for a fraction of the work in a horde that mostly walks on.
 //
 // Root motion: DeltaPosition() (world units) and DeltaRotation() describe the
 // motion of the base layer in this update. Every enabled component on the
@@ -177,21 +182,39 @@ private:
         double normalized = 0.0;
         double previous = 0.0;  // normalised time before this update's advance
     };
+    struct ClipWeight {
+        int clip = -1;
+        float weight = 0.0f;
+    };
+    // The clips a state plays with their weights, and their blended length.
+    struct StateBlend {
+        ClipWeight cw[2];
+        int n = 0;
+        double length = 1.0;
+    };
     struct LayerRun {
         StateRun current;
         StateRun fadingOut;  // state >= 0 while cross-fading
         float fadeElapsed = 0.0f;
         float fadeDuration = 0.0f;
         float weight = 1.0f;
+        // The last transition check that found nothing to take and read no
+        // time (no exit times among the transitions it looked at): while the
+        // state, the fade and the parameters are those it saw, it would find
+        // nothing again.
+        int quietState = -1;
+        uint32_t quietVersion = 0;
+        bool quietInTransition = false;
+        // The current state's blend, as worked out for blendState under the
+        // parameters of blendVersion.
+        int blendState = -1;
+        uint32_t blendVersion = 0;
+        StateBlend blend;
         bool InTransition() const { return fadingOut.state >= 0; }
         float CurrentWeight() const {
             if (!InTransition() || fadeDuration <= 0.0f) return 1.0f;
             return std::min(1.0f, fadeElapsed / fadeDuration);
         }
-    };
-    struct ClipWeight {
-        int clip = -1;
-        float weight = 0.0f;
     };
     struct BindPose {
         glm::vec3 position{0.0f};
@@ -218,10 +241,18 @@ private:
     void BindRig();
     int StateClips(const AnimatorState& s, ClipWeight (&out)[2]) const;
     double ClipsLength(const ClipWeight (&cw)[2], int n) const;
+    void WorkOutBlend(const AnimatorState& s, StateBlend& out) const;
+    // The blend of the layer's current state, worked out again only when the
+    // state or the parameters changed since the last time.
+    const StateBlend& CurrentBlend(LayerRun& run, const AnimatorLayer& layer);
+    // Sets a parameter's value; a value that differs (bit for bit) counts as
+    // a change of the parameters.
+    template <typename T>
+    void Store(T& slot, T value);
     // Advances a state's time, gathers its events and root motion; returns
     // whether the state loops (its dominant clip does).
-    bool AdvanceState(StateRun& run, const AnimatorLayer& layer, float dt, float stateWeight,
-                      bool rootMotion);
+    bool AdvanceState(StateRun& run, const AnimatorLayer& layer, const StateBlend& blend, float dt,
+                      float stateWeight, bool rootMotion);
     void GatherEvents(const AnimationClip& clip, const StateRun& run);
     bool ConditionsHold(const AnimatorTransition& t) const;
     static bool ExitTimeReached(const AnimatorTransition& t, const StateRun& run, bool looping);
@@ -256,12 +287,17 @@ private:
     InlineVector<Component*, 4> m_receivers;  // the owner's components taking root motion
     // Those of m_receivers that name what they read (same order, fewer or as many).
     InlineVector<const AnimatorMovedPrefetch*, 2> m_receiverReach;
-    // Layer runs and parameters of the usual controllers (two layers, up to
-    // eight parameters) sit inside the animator: they are read every update.
-    InlineVector<LayerRun, 2> m_layers;
-    InlineVector<ParamValue, 8> m_params;
+    // The layer runs of the usual controllers (up to three layers) sit
+    // inside the animator: they are read every update.
+    InlineVector<LayerRun, 3> m_layers;
+    // Counts changes of the parameters' values: transition checks and blends
+    // worked out under one count hold while it stays.
+    uint32_t m_paramVersion = 0;
 
     std::shared_ptr<const AnimatorController> m_dispatching;
+    // The parameters' values (up to eight inside the animator): read when a
+    // transition check or a blend is worked out again, so after a change.
+    InlineVector<ParamValue, 8> m_params;
     // The rig: read only when posing.
     std::vector<Handle<SceneObject>> m_bones;
     std::vector<SceneObject*> m_live;  // m_bones resolved once per pose (null: gone)
