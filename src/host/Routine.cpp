@@ -28,19 +28,23 @@ void Routine::promise_type::unhandled_exception() noexcept {
     std::terminate();
 }
 
+// A wait of less than nothing is a wait of nothing: a wake time never lies
+// before the clock of the frame the wait began in (see TakeDue).
 Routine::WaitAwaiter Routine::promise_type::await_transform(WaitSeconds w) {
     state->wait = RoutineWait::GAME_SECONDS;
-    state->waitUntil = state->scheduler->GameTime() + static_cast<double>(w.seconds);
+    const float seconds = std::max(0.0f, w.seconds);
+    state->waitUntil = state->scheduler->GameTime() + static_cast<double>(seconds);
     state->waitFrame = state->scheduler->Frame();
-    state->scheduler->WaitOnTime(*state, RoutineScheduler::GAME_QUEUE);
+    state->scheduler->WaitOnTime(*state, RoutineScheduler::GAME_QUEUE, seconds);
     return {false};
 }
 
 Routine::WaitAwaiter Routine::promise_type::await_transform(WaitRealSeconds w) {
     state->wait = RoutineWait::REAL_SECONDS;
-    state->waitUntil = state->scheduler->RealTime() + static_cast<double>(w.seconds);
+    const float seconds = std::max(0.0f, w.seconds);
+    state->waitUntil = state->scheduler->RealTime() + static_cast<double>(seconds);
     state->waitFrame = state->scheduler->Frame();
-    state->scheduler->WaitOnTime(*state, RoutineScheduler::REAL_QUEUE);
+    state->scheduler->WaitOnTime(*state, RoutineScheduler::REAL_QUEUE, seconds);
     return {false};
 }
 
@@ -123,6 +127,7 @@ void ReserveLike(size_t n, Lists&... lists) {
 RoutineScheduler::RoutineScheduler() {
     m_routines.reserve(256);
     ReserveLike(m_routines.capacity(), m_timed[0], m_timed[1], m_polled, m_polling, m_due, m_notYet, m_ended);
+    GrowLanes(m_routines.capacity());
     m_invocations.reserve(64);
     m_nextInvocationDue = std::numeric_limits<double>::infinity();
 }
@@ -157,6 +162,7 @@ RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine) {
     m_routines.push_back(s);
     if (m_routines.capacity() != room) {
         ReserveLike(m_routines.capacity(), m_timed[0], m_timed[1], m_polled, m_polling, m_due, m_notYet, m_ended);
+        GrowLanes(m_routines.capacity());
     }
     if (owner != nullptr) owner->m_routines.push_back(s.get());
     Resume(*s);
@@ -269,12 +275,49 @@ RoutineScheduler::Timed RoutineScheduler::PopTimed(TimeQueue q) {
     return top;
 }
 
+// Every lane gets `room` places, its waits kept in order.
+void RoutineScheduler::GrowLanes(size_t room) {
+    for (auto& lanes : m_lanes) {
+        for (Lane& lane : lanes) {
+            if (lane.ring.size() >= room) continue;
+            std::vector<Timed> ring(room);
+            for (size_t i = 0; i < lane.count; ++i) ring[i] = lane.ring[(lane.head + i) % lane.ring.size()];
+            lane.ring.swap(ring);
+            lane.head = 0;
+        }
+    }
+}
+
 // A routine that stopped itself and waits on is never queued: it never runs again.
-void RoutineScheduler::WaitOnTime(RoutineState& s, TimeQueue q) {
+void RoutineScheduler::WaitOnTime(RoutineState& s, TimeQueue q, float seconds) {
     assert(!s.queued);
     if (s.stopped) return;
     s.queued = true;
-    PushTimed(q, Timed{s.waitUntil, s.order, &s});
+    const Timed e{s.waitUntil, s.order, &s};
+    Lane* free = nullptr;
+    for (Lane& lane : m_lanes[q]) {
+        if (lane.count == 0) {
+            if (free == nullptr) free = &lane;
+            continue;
+        }
+        if (lane.seconds != seconds) continue;
+        const size_t room = lane.ring.size();
+        if (lane.count < room && lane.ring[(lane.head + lane.count - 1) % room].due <= e.due) {
+            lane.ring[(lane.head + lane.count) % room] = e;
+            ++lane.count;
+            return;
+        }
+        free = nullptr;  // out of order for its lane: the heap takes it
+        break;
+    }
+    if (free != nullptr && !free->ring.empty()) {
+        free->seconds = seconds;
+        free->head = 0;
+        free->ring[0] = e;
+        free->count = 1;
+        return;
+    }
+    PushTimed(q, e);
 }
 
 void RoutineScheduler::WaitPolled(RoutineState& s) {
@@ -283,23 +326,33 @@ void RoutineScheduler::WaitPolled(RoutineState& s) {
     m_polled.push_back(Listed{s.order, &s});
 }
 
-// Takes out of a queue every wait over by `now`. A wait begun in this very
-// frame (a zero-second wait started before the routine step) is over only
-// from the next frame on: it goes back in.
+// Takes out of a queue every wait over by `now`, reading the queue only:
+// the routines themselves are first touched by the wake walk, which fetches
+// them ahead. A wait begun in this very frame (a zero-second wait started
+// before the routine step) is over only from the next frame on and goes back
+// in; since a wake time is never before the clock of the frame its wait
+// began in, only an entry due exactly now can be one, and only then is the
+// routine read here.
+void RoutineScheduler::TakeDueEntry(const Timed& e, double now) {
+    RoutineState* s = e.state;
+    if (e.due == now && !s->stopped && !s->finished && s->waitFrame >= m_frame) {
+        m_notYet.push_back(e);
+    } else {
+        m_due.push_back(Listed{e.order, s});  // still queued until the walk takes it
+    }
+}
+
 void RoutineScheduler::TakeDue(TimeQueue q, double now) {
-    std::vector<Timed>& h = m_timed[q];
-    while (!h.empty() && h.front().due <= now) {
-        const Timed e = PopTimed(q);
-        RoutineState* s = e.state;
-        if (s->stopped || s->finished) {
-            s->queued = false;  // stopped while it waited: Compact lets it go
-        } else if (s->waitFrame < m_frame) {
-            s->queued = false;
-            m_due.push_back(Listed{e.order, s});
-        } else {
-            m_notYet.push_back(e);
+    for (Lane& lane : m_lanes[q]) {
+        const size_t room = lane.ring.size();
+        while (lane.count > 0 && lane.ring[lane.head].due <= now) {
+            TakeDueEntry(lane.ring[lane.head], now);
+            lane.head = lane.head + 1 == room ? 0 : lane.head + 1;
+            --lane.count;
         }
     }
+    std::vector<Timed>& h = m_timed[q];
+    while (!h.empty() && h.front().due <= now) TakeDueEntry(PopTimed(q), now);
     for (const Timed& e : m_notYet) PushTimed(q, e);
     m_notYet.clear();
 }
@@ -323,7 +376,16 @@ void RoutineScheduler::Tick() {
     while (d < m_due.size() || p < m_polling.size()) {
         RoutineState* s;
         if (p == m_polling.size() || (d < m_due.size() && m_due[d].order < m_polling[p].order)) {
+            // At horde sizes hundreds of routines are due in one frame, each
+            // in memory of its own: the states a few places on, and the
+            // frames of the nearer ones, are fetched while this one runs.
+            constexpr size_t STATE_AHEAD = 8, FRAME_AHEAD = 3;
+            if (d + STATE_AHEAD < m_due.size()) __builtin_prefetch(m_due[d + STATE_AHEAD].state);
+            if (d + FRAME_AHEAD < m_due.size()) {
+                if (void* frame = m_due[d + FRAME_AHEAD].state->handle.address()) __builtin_prefetch(frame);
+            }
             s = m_due[d++].state;
+            s->queued = false;  // off its queue: Compact may let it go once it ends
         } else {
             s = m_polling[p++].state;
             s->polled = false;
@@ -428,6 +490,9 @@ void RoutineScheduler::Clear() {
     for (auto& s : m_routines) s->DestroyFrame();
     m_routines.clear();
     for (auto& q : m_timed) q.clear();
+    for (auto& lanes : m_lanes) {
+        for (Lane& lane : lanes) lane.head = lane.count = 0;
+    }
     m_polled.clear();
     m_polling.clear();
     m_due.clear();

@@ -210,13 +210,29 @@ private:
     void StopState(RoutineState& s);
     // Resumes a routine whose wait is over, or stops it if its owner is gone.
     void Wake(RoutineState& s);
-    // Called from a routine's own awaits.
-    void WaitOnTime(RoutineState& s, TimeQueue q);
+    // Called from a routine's own awaits; `seconds` is the wait's length.
+    void WaitOnTime(RoutineState& s, TimeQueue q, float seconds);
     void WaitPolled(RoutineState& s);
     void Ended(RoutineState& s);
     void PushTimed(TimeQueue q, const Timed& e);
     Timed PopTimed(TimeQueue q);
     void TakeDue(TimeQueue q, double now);
+    void TakeDueEntry(const Timed& e, double now);
+    void GrowLanes(size_t room);
+
+    // Waits of one length begun frame after frame end in the order they
+    // began: such waits (a zombie's chase step every quarter second) go to a
+    // lane of that length, a ring in wake order that is taken from its
+    // front, instead of the heap. A wait of a length no lane has, or one that
+    // would end before the lane's last (the clock went back), goes to the
+    // heap. A lane has the room of the list of routines, so it never fills.
+    struct Lane {
+        float seconds = 0.0f;     // the length of its waits, while it holds any
+        std::vector<Timed> ring;  // ring.size() is its room
+        size_t head = 0;
+        size_t count = 0;
+    };
+    static constexpr size_t LANES = 4;
 
     struct Invocation {
         Component* owner;
@@ -229,6 +245,7 @@ private:
 
     std::vector<std::shared_ptr<RoutineState>> m_routines;  // every routine held, in no order
     std::vector<Timed> m_timed[2];          // waits on game time, on real time
+    Lane m_lanes[2][LANES];                 // the same, of lengths seen over and over
     std::vector<Listed> m_polled;           // frame and signal waits
     std::vector<Listed> m_polling;          // the polled list being walked by Tick
     std::vector<Listed> m_due;              // timed waits over this frame, in start order

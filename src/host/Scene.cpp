@@ -34,11 +34,16 @@ struct BuildState {
     int depth = 0;
 };
 
+// Order of the heap of callers joining a running pass: the earliest on top.
+bool Scene::JoinsLater(const Caller& a, const Caller& b) { return a.order > b.order; }
+
 Scene::Scene(Engine* engine) : m_engine(engine) {
     m_components.reserve(4096);
-    m_physicsStepCallers.callers.reserve(1024);
-    m_frameCallers.callers.reserve(1024);
-    m_lateFrameCallers.callers.reserve(1024);
+    for (CallerList* list : {&m_physicsStepCallers, &m_frameCallers, &m_lateFrameCallers}) {
+        list->callers.reserve(1024);
+        list->returning.reserve(1024);
+        list->joining.reserve(1024);
+    }
     m_pendingFirstFrame.reserve(1024);
     m_typeMatches.reserve(32);
 }
@@ -57,9 +62,14 @@ SceneObject* Scene::CreateObject(std::string name, Transform* parent) {
 void Scene::OnComponentAttached(Component* c) {
     m_components.push_back(c);
     c->m_order = m_nextOrder++;
-    // The newest component comes last in creation order.
-    for (CallerList* list : {&m_physicsStepCallers, &m_frameCallers, &m_lateFrameCallers})
+    // The newest component comes last in creation order. The lists of those
+    // coming back get the same room, so waking a whole pool allocates nothing.
+    for (CallerList* list : {&m_physicsStepCallers, &m_frameCallers, &m_lateFrameCallers}) {
         list->callers.push_back(Caller{c->m_order, c});
+        const size_t room = list->callers.capacity();
+        if (list->returning.capacity() < room) list->returning.reserve(room);
+        if (list->joining.capacity() < room) list->joining.reserve(room);
+    }
     if (m_building > 0) {
         m_builtComponents.push_back(c);
         return;
@@ -509,6 +519,9 @@ void Scene::FlushDestroyed() {
     auto destroyed = [](Component* c) { return c->m_destroyed; };
     std::erase_if(m_components, destroyed);
     for (CallerList* list : {&m_physicsStepCallers, &m_frameCallers, &m_lateFrameCallers}) {
+        auto gone = [](const Caller& k) { return k.component->m_destroyed; };
+        std::erase_if(list->returning, gone);
+        if (std::erase_if(list->joining, gone) > 0) std::make_heap(list->joining.begin(), list->joining.end(), JoinsLater);
         if (list->walk == SIZE_MAX) {
             std::erase_if(list->callers, [](const Caller& k) { return k.component != nullptr && k.component->m_destroyed; });
             continue;
@@ -576,48 +589,122 @@ void Scene::RunFirstFrames() {
 // in creation order, otherwise from the next pass: the same as if inactive
 // components had stayed listed. Those that left wait off the list.
 void Scene::RunEach(CallerList& list, void (Component::*moment)()) {
+    MergeReturning(list);
     std::vector<Caller>& callers = list.callers;
-    // callers may grow during the pass (components put back, components
-    // attached); list.walk is kept pointing at the running entry.
-    for (list.walk = 0; list.walk < callers.size(); ++list.walk) {
-        Component* c = callers[list.walk].component;
-        if (c == nullptr) continue;
+    std::vector<Caller>& joining = list.joining;
+    // callers may grow during the pass (components attached) but nothing is
+    // inserted into it: those coming back behind the running one join the
+    // heap, and the pass takes whichever of the two comes first in order.
+    list.walk = 0;
+    for (;;) {
+        Caller k;
+        bool listed;
+        if (list.walk < callers.size() && (joining.empty() || callers[list.walk].order < joining.front().order)) {
+            k = callers[list.walk];
+            listed = true;
+            // The callers some places on are fetched while this one runs: at
+            // horde sizes the pass mostly waits on their memory, and a step
+            // reads the flags and the first fields of its class, which sit
+            // in the first three cache lines.
+            // Nearer ones, whose first line has come by now, have their
+            // object's placement fetched as well, which most steps read.
+            constexpr size_t AHEAD = 12, OWNER_AHEAD = 4;
+            if (list.walk + AHEAD < callers.size()) {
+                if (const Component* next = callers[list.walk + AHEAD].component) {
+                    const char* p = reinterpret_cast<const char*>(next);
+                    __builtin_prefetch(p);
+                    __builtin_prefetch(p + 64);
+                    __builtin_prefetch(p + 128);
+                }
+            }
+            if (list.walk + OWNER_AHEAD < callers.size()) {
+                const Component* near = callers[list.walk + OWNER_AHEAD].component;
+                if (near != nullptr && near->m_owner != nullptr) __builtin_prefetch(&near->m_owner->m_transform);
+            }
+        } else if (!joining.empty()) {
+            std::pop_heap(joining.begin(), joining.end(), JoinsLater);
+            k = joining.back();
+            joining.pop_back();
+            listed = false;
+        } else {
+            break;
+        }
+        list.running = k.order;
+        Component* c = k.component;
+        if (c == nullptr) {
+            ++list.walk;
+            continue;
+        }
         bool leave = c->m_destroyed || (c->m_idleHooks & list.hook) != 0;
         if (!leave && !c->IsActiveAndEnabled()) {
             c->m_parkedHooks |= list.hook;
             leave = true;
         }
         if (leave) {
-            callers[list.walk].component = nullptr;
-            ++list.holes;
+            if (listed) {
+                callers[list.walk].component = nullptr;
+                ++list.holes;
+                ++list.walk;
+            }
             continue;
         }
+        // One that joined keeps its place from the next pass on.
+        if (!listed) list.returning.push_back(k);
         if (c->m_started) (c->*moment)();
+        if (listed) ++list.walk;
     }
     list.walk = SIZE_MAX;
+    list.running = 0;
     if (list.holes > 0) {
         std::erase_if(callers, [](const Caller& k) { return k.component == nullptr; });
         list.holes = 0;
     }
 }
 
-// Back into its place in creation order. The list's capacity already held
-// every component attached, so putting one back allocates nothing.
+// Back in creation order, without moving the list: into its own place if
+// the running pass left it there (it comes before the running one, so from
+// the next pass on), into the pass's heap if it comes after the running
+// one, otherwise among those merged before the next pass. The lists have the
+// room of every component attached, so this allocates nothing.
 void Scene::InsertCaller(CallerList& list, Component* c) {
-    std::vector<Caller>& callers = list.callers;
-    auto it = std::lower_bound(callers.begin(), callers.end(), c->m_order,
-                               [](const Caller& k, uint64_t order) { return k.order < order; });
-    const size_t at = static_cast<size_t>(it - callers.begin());
-    if (it != callers.end() && it->order == c->m_order) {
-        // Its own place, left null by the running pass.
-        if (it->component == nullptr) {
-            it->component = c;
-            --list.holes;
+    if (list.walk != SIZE_MAX) {
+        std::vector<Caller>& callers = list.callers;
+        auto it = std::lower_bound(callers.begin(), callers.end(), c->m_order,
+                                   [](const Caller& k, uint64_t order) { return k.order < order; });
+        if (it != callers.end() && it->order == c->m_order) {
+            if (it->component == nullptr) {
+                it->component = c;
+                --list.holes;
+            }
+            return;
         }
-        return;
+        if (c->m_order > list.running) {
+            list.joining.push_back(Caller{c->m_order, c});
+            std::push_heap(list.joining.begin(), list.joining.end(), JoinsLater);
+            return;
+        }
     }
-    callers.insert(it, Caller{c->m_order, c});
-    if (list.walk != SIZE_MAX && at <= list.walk) ++list.walk;
+    list.returning.push_back(Caller{c->m_order, c});
+}
+
+// One pass over the list, from the back, puts every returning caller into
+// its place; only in frames in which some came back.
+void Scene::MergeReturning(CallerList& list) {
+    std::vector<Caller>& back = list.returning;
+    if (back.empty()) return;
+    auto byOrder = [](const Caller& a, const Caller& b) { return a.order < b.order; };
+    if (!std::is_sorted(back.begin(), back.end(), byOrder)) std::sort(back.begin(), back.end(), byOrder);
+    std::vector<Caller>& callers = list.callers;
+    size_t i = callers.size(), j = back.size();
+    callers.resize(i + j);
+    for (size_t k = i + j; j > 0;) {
+        if (i > 0 && callers[i - 1].order > back[j - 1].order) {
+            callers[--k] = callers[--i];
+        } else {
+            callers[--k] = back[--j];
+        }
+    }
+    back.clear();
 }
 
 void Scene::Unpark(Component* c) {

@@ -139,6 +139,15 @@ private:
     // stays searchable). Components that are not active and enabled are
     // parked off the list and put back in their place when enabled again,
     // so a pool of inactive objects costs the frame nothing.
+    //
+    // A component that comes back is not inserted into the list there and
+    // then (a mass spawn from a pool would move the whole list once per
+    // component): it waits in `returning`, in any order, and those are
+    // sorted and merged into the list in one go before its next pass. One
+    // that comes back during a pass behind the running component (so the
+    // pass must still call it) waits in `joining`, a heap by order that the
+    // pass walks side by side with the list, and moves on to `returning`
+    // once called.
     struct Caller {
         uint64_t order;
         Component* component;
@@ -146,12 +155,17 @@ private:
     struct CallerList {
         std::vector<Caller> callers;
         uint8_t hook;                 // the Component::HOOK_* bit of the moment
-        size_t walk = SIZE_MAX;       // index of the running caller during a pass
+        size_t walk = SIZE_MAX;       // index of the next caller of the list during a pass
+        uint64_t running = 0;         // order of the running caller during a pass
         size_t holes = 0;             // null entries left by the running pass
+        std::vector<Caller> returning;  // back from sleep, merged before the next pass
+        std::vector<Caller> joining;    // back during the pass, still to be called by it (min-heap)
     };
     void RunEach(CallerList& list, void (Component::*moment)());
     void Unpark(Component* c);
     static void InsertCaller(CallerList& list, Component* c);
+    static void MergeReturning(CallerList& list);
+    static bool JoinsLater(const Caller& a, const Caller& b);
 
     Engine* m_engine;
     std::string m_name;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -222,6 +223,136 @@ TEST_F(LifecycleTest, SleepingComponentsComeBackInTheirPlaceInCreationOrder) {
                                                  "a:physics", "c:physics", "a:frame", "c:frame", "a:late",
                                                  "c:late"}));
     }
+}
+
+// A whole pool woken at once, in any order, is called in creation order,
+// interleaved with the components that stayed awake: woken between frames,
+// from the next frame on; woken by a component in the middle of the frame
+// pass, those behind the waker in that very pass and those before it from
+// the next. One that wakes during the pass and is put back to sleep, or
+// destroyed, before its turn is not called.
+TEST_F(LifecycleTest, AWokenPoolIsCalledInCreationOrderWhateverOrderItWakesIn) {
+    enum class Order { ASCENDING, DESCENDING, STRIDED };
+    struct Case {
+        const char* name;
+        Order order;
+        bool duringPass;
+    };
+    const Case cases[] = {
+        {"ascending, between frames", Order::ASCENDING, false},
+        {"descending, between frames", Order::DESCENDING, false},
+        {"strided, between frames", Order::STRIDED, false},
+        {"ascending, during the pass", Order::ASCENDING, true},
+        {"descending, during the pass", Order::DESCENDING, true},
+        {"strided, during the pass", Order::STRIDED, true},
+    };
+    constexpr int N = 24;
+    constexpr int WAKER = N / 2;  // the awake component in the middle wakes them
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Scene& s = e.GetScene();
+        s.DestroyAll();
+        // Awake "aI" and sleeping "pI" alternate in creation order.
+        std::vector<Probe*> awake, pool;
+        for (int i = 0; i < N; ++i) {
+            awake.push_back(s.CreateObject("a" + std::to_string(i))->AddComponent<Probe>());
+            pool.push_back(s.CreateObject("p" + std::to_string(i))->AddComponent<Probe>());
+        }
+        e.Frames(1);
+        for (Probe* p : pool) p->Owner()->SetActive(false);
+        e.Frames(2);
+        std::vector<int> wakeOrder;
+        for (int i = 0; i < N; ++i) wakeOrder.push_back(i);
+        if (k.order == Order::DESCENDING) std::reverse(wakeOrder.begin(), wakeOrder.end());
+        if (k.order == Order::STRIDED) {
+            wakeOrder.clear();
+            for (int start = 0; start < 5; ++start) {
+                for (int i = (start * 3) % 5; i < N; i += 5) wakeOrder.push_back(i);
+            }
+        }
+        ASSERT_EQ(wakeOrder.size(), static_cast<size_t>(N));
+        auto wakeAll = [&] {
+            for (int i : wakeOrder) pool[static_cast<size_t>(i)]->Owner()->SetActive(true);
+        };
+        // Expected frame calls of the frame in which they wake.
+        std::vector<std::string> expected;
+        for (int i = 0; i < N; ++i) {
+            expected.push_back("a" + std::to_string(i) + ":frame");
+            const bool called = !k.duringPass || i >= WAKER;  // p_WAKER comes right after the waker
+            if (called) expected.push_back("p" + std::to_string(i) + ":frame");
+        }
+        bool woken = false;
+        if (k.duringPass) {
+            awake[WAKER]->onFrame = [&](Probe&) {
+                if (woken) return;
+                woken = true;
+                wakeAll();
+            };
+        } else {
+            wakeAll();
+        }
+        auto frameCalls = [&] {
+            std::vector<std::string> calls;
+            for (const std::string& line : log) {
+                if (line.ends_with(":frame")) calls.push_back(line);
+            }
+            return calls;
+        };
+        log.clear();
+        e.Frames(1);
+        EXPECT_EQ(frameCalls(), expected);
+        // From the next frame on, everyone in creation order.
+        std::vector<std::string> all;
+        for (int i = 0; i < N; ++i) {
+            all.push_back("a" + std::to_string(i) + ":frame");
+            all.push_back("p" + std::to_string(i) + ":frame");
+        }
+        log.clear();
+        e.Frames(2);
+        std::vector<std::string> twice = all;
+        twice.insert(twice.end(), all.begin(), all.end());
+        EXPECT_EQ(frameCalls(), twice);
+    }
+
+    // Woken behind the running component, then asleep again or destroyed
+    // before its turn: that pass does not call it, and the next pass calls
+    // the one that sleeps no more.
+    Scene& s = e.GetScene();
+    s.DestroyAll();
+    Probe* a = s.CreateObject("a")->AddComponent<Probe>();
+    Probe* b = s.CreateObject("b")->AddComponent<Probe>();
+    Probe* c = s.CreateObject("c")->AddComponent<Probe>();
+    Probe* d = s.CreateObject("d")->AddComponent<Probe>();
+    e.Frames(1);
+    b->Owner()->SetActive(false);
+    c->Owner()->SetActive(false);
+    d->Owner()->SetActive(false);
+    e.Frames(1);
+    bool woken = false;
+    a->onFrame = [&](Probe&) {
+        if (woken) return;
+        woken = true;
+        d->Owner()->SetActive(true);
+        c->Owner()->SetActive(true);
+        b->Owner()->SetActive(true);
+        c->Owner()->SetActive(false);
+        s.DestroyImmediate(d->Owner());
+    };
+    log.clear();
+    e.Frames(1);
+    auto calls = [&](const char* what) {
+        std::vector<std::string> out;
+        for (const std::string& line : log) {
+            if (line.ends_with(what)) out.push_back(line);
+        }
+        return out;
+    };
+    EXPECT_EQ(calls(":frame"), (std::vector<std::string>{"a:frame", "b:frame"}));
+    c->Owner()->SetActive(true);
+    log.clear();
+    e.Frames(1);
+    EXPECT_EQ(calls(":frame"), (std::vector<std::string>{"a:frame", "b:frame", "c:frame"}));
+    EXPECT_EQ(calls(":late"), (std::vector<std::string>{"a:late", "b:late", "c:late"}));
 }
 
 TEST_F(LifecycleTest, DestructionIsDeferredAndHandlesEmpty) {

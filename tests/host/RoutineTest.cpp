@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -360,6 +361,54 @@ TEST_F(RoutineOrderTest, ScatteredWaitsWakeInStartOrderEveryFrame) {
     }
 }
 
+// Routines that wait again and again with a few lengths (as enemies step
+// their chase), more lengths than the scheduler keeps in order by length,
+// mixed with one-off waits: every step ends in the first frame whose clock
+// reaches it, and the steps of one frame run in start order.
+Routine Repeats(Logger* self, int id, float seconds, int times, std::vector<std::pair<int, uint64_t>>* steps,
+                std::vector<double>* ends) {
+    Engine& engine = self->GetScene().GetEngine();
+    for (int k = 0; k < times; ++k) {
+        ends->push_back(engine.Time().Time() + seconds);
+        const size_t mine = ends->size() - 1;
+        co_await WaitSeconds{seconds};
+        steps->push_back({id, engine.Time().FrameCount()});
+        // The step that ended: its wait's end, and the clock that let it go.
+        (*ends)[mine] = (*ends)[mine] - engine.Time().Time();
+    }
+}
+
+TEST_F(RoutineOrderTest, RepeatedWaitsOfAFewLengthsWakeOnTimeInStartOrder) {
+    const float lengths[] = {0.25f, 0.3f, 0.5f, 0.1f, 0.7f, 0.05f};  // more than the lanes
+    std::mt19937 draw(11);
+    std::uniform_real_distribution<float> oneOff(0.0f, 0.6f);
+    std::vector<std::pair<int, uint64_t>> steps;
+    std::vector<double> slack;  // per step: wait end minus the clock it woke at (<= 0, > -dt)
+    const int n = 120;
+    for (int i = 0; i < n; ++i) {
+        Logger* l = Make("r");
+        const bool repeats = i % 4 != 3;
+        const float seconds = repeats ? lengths[static_cast<size_t>(i) % std::size(lengths)] : oneOff(draw);
+        l->StartRoutine(Repeats(l, i, seconds, repeats ? 12 : 1, &steps, &slack));
+        if (i % 10 == 9) e.Frames(1);  // they start over several frames
+    }
+    e.Frames(600);
+    const double dt = e->Time().DeltaTime();
+    size_t expected = 0;
+    for (int i = 0; i < n; ++i) expected += i % 4 != 3 ? 12 : 1;
+    ASSERT_EQ(steps.size(), expected);
+    ASSERT_EQ(slack.size(), expected);
+    for (size_t k = 0; k < slack.size(); ++k) {
+        EXPECT_LE(slack[k], 1e-6) << "step " << k << " woke before its wait ended";
+        EXPECT_GT(slack[k], -dt - 1e-6) << "step " << k << " woke a frame late";
+    }
+    for (size_t k = 1; k < steps.size(); ++k) {
+        if (steps[k - 1].second == steps[k].second) {
+            EXPECT_LT(steps[k - 1].first, steps[k].first) << "frame " << steps[k].second << " out of start order";
+        }
+    }
+}
+
 // A wait begun before the frame's routine step (in a frame callback) or
 // inside it (by a routine) is never over in that same step, even if it is
 // zero long: it goes on in the next frame's step, and not later.
@@ -403,6 +452,53 @@ TEST_F(RoutineOrderTest, AZeroWaitBegunInAFrameGoesOnInTheNextFrame) {
         e.GetScene().DestroyImmediate(a->Owner());
         e.GetScene().DestroyImmediate(b->Owner());
     }
+}
+
+// Waits of zero or less seconds, begun while the game clock stands still
+// (paused) or runs, in a frame callback or between frames: each goes on in
+// the routine step of the first frame after it began, never the same one
+// and never later, even though its wake time equals the clock then.
+TEST_F(RoutineOrderTest, ZeroAndNegativeWaitsGoOnInTheNextFrameEvenWhenPaused) {
+    struct Case {
+        const char* name;
+        WaitKind kind;
+        float seconds;
+        float scale;
+        bool fromFrame;  // begun in a frame callback, else between frames
+    };
+    const Case cases[] = {
+        {"game zero, paused, in a frame", WaitKind::GAME, 0.0f, 0.0f, true},
+        {"game negative, paused, in a frame", WaitKind::GAME, -0.5f, 0.0f, true},
+        {"game zero, paused, between frames", WaitKind::GAME, 0.0f, 0.0f, false},
+        {"game negative, running, in a frame", WaitKind::GAME, -0.5f, 1.0f, true},
+        {"game negative, running, between frames", WaitKind::GAME, -0.5f, 1.0f, false},
+        {"real negative, in a frame", WaitKind::REAL, -0.5f, 1.0f, true},
+        {"real negative, between frames", WaitKind::REAL, -0.5f, 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e->Time().SetTimeScale(c.scale);
+        e.Frames(1);
+        std::vector<uint64_t> frames;
+        Logger* l = Make("z");
+        l->frames = &frames;
+        e.Frames(1);  // its first frame step is behind it
+        uint64_t began = 0;
+        auto begin = [&, k = c](Logger& self) {
+            began = self.GetScene().GetEngine().Time().FrameCount();
+            self.StartRoutine(self.Waits("z", k.kind, k.seconds));
+        };
+        if (c.fromFrame) {
+            l->onFrame = begin;
+        } else {
+            begin(*l);
+        }
+        e.Frames(3);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0], began + 1);
+        e.GetScene().DestroyImmediate(l->Owner());
+    }
+    e->Time().SetTimeScale(1.0f);
 }
 
 // A routine whose owner is destroyed never runs again, whatever it waits
