@@ -67,13 +67,13 @@ TEST(DecalRecipeTest, CharactersMarksAreDecals) {
     };
     // Boxes and decals, less the faces buried in another box of the part
     // (see HiddenFacesTest): head 4 boxes + 3 decals less the skin's top
-    // under the hair, the top of the hair's back and the nose's back; torso
-    // 3 boxes + 1 decal less the top of the trousers and the neck's bottom
-    // and four sides, all inside the shirt.
+    // under the hair, the top of the hair's back and the nose's back (the
+    // walker's head has no nose); torso 3 boxes + 1 decal less the top of the
+    // trousers and the neck's bottom and four sides, all inside the shirt.
     const Budget budgets[] = {{"character_head", 4 * 12 + 3 * 2 - 3 * 2}, {"character_torso", 3 * 12 + 2 - 6 * 2},
-                              {"zombie_head", 4 * 12 + 3 * 2 - 3 * 2},    {"zombie_torso", 3 * 12 + 2 - 6 * 2},
+                              {"zombie_head", 3 * 12 + 3 * 2 - 2 * 2},    {"zombie_torso", 3 * 12 + 2 - 6 * 2},
                               {"zombie_runner_head", 2 * 12 + 3 * 2}, {"zombie_brute_head", 3 * 12 + 3 * 2},
-                              {"zombie_screamer_head", 5 * 12 + 2 * 2 - 2 * 2}};
+                              {"zombie_screamer_head", 4 * 12 + 3 * 2 - 2 * 2}};
     for (const Budget& b : budgets) {
         const bt::mesh::Mesh* m = lib->Find(b.mesh);
         ASSERT_NE(m, nullptr) << b.mesh;

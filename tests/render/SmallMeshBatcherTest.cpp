@@ -91,6 +91,44 @@ TEST(SmallMeshBatcherTest, KeepsTheFacesTurnedToTheEyeWhereverTheInstanceStands)
     }
 }
 
+// Faces under the least area on screen are left out, however they come to
+// be small: far away, a small instance, or turned edge-on to the eye.
+TEST(SmallMeshBatcherTest, LeavesOutFacesTooSmallOnScreen) {
+    struct Case {
+        const char* name;
+        glm::mat4 model;
+        glm::vec3 eye;
+        std::vector<glm::ivec3> faces;  // kept, as a set
+    };
+    const glm::mat4 tiny = glm::scale(glm::mat4(1.0f), glm::vec3(0.01f));
+    // 100 pixels a radian and at least 1 square pixel: a square metre head-on
+    // is kept up to about 100 m away.
+    const Case cases[] = {
+        {"near, head-on", glm::mat4(1.0f), {10, 0, 0}, {{1, 0, 0}}},
+        {"far", glm::mat4(1.0f), {1000, 0, 0}, {}},
+        {"a small instance", tiny, {10, 0, 0}, {}},
+        {"just inside the reach", glm::mat4(1.0f), {90, 0, 0}, {{1, 0, 0}}},
+        {"just past the reach", glm::mat4(1.0f), {111, 0, 0}, {}},
+        // Seen along its plane the +x face is a sliver; the +z face is not.
+        {"edge-on", glm::mat4(1.0f), {0.52f, 0, 20}, {{0, 0, 1}}},
+    };
+    SmallMeshBatcher b;
+    ASSERT_TRUE(b.Prepare(0, UnitBox(), false));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BatchLighting light;
+        light.eye = c.eye;
+        light.pixelsPerRadian = 100.0f;
+        light.minFacePixels = 1.0f;
+        b.Begin(light);
+        b.Add(0, c.model, glm::vec4(1.0f), glm::vec4(0.0f));
+        const std::vector<glm::ivec3> got = KeptFaces(b, glm::vec3(c.model[3]));
+        EXPECT_EQ(got, c.faces);
+        EXPECT_EQ(b.Indices().size(), c.faces.size() * 6);
+        EXPECT_EQ(b.Instances(), 1u) << "counted though nothing of it is drawn";
+    }
+}
+
 TEST(SmallMeshBatcherTest, InstancesAppendInOrderWithTheirOwnCorners) {
     SmallMeshBatcher b;
     ASSERT_TRUE(b.Prepare(3, UnitBox(), false));

@@ -38,6 +38,9 @@ constexpr GLuint ATTR_GLOW = 8;
 constexpr float VERTEX_LIT_RADIUS = 1.5f;
 // Small meshes placed in the stream between looks at whether the shadow map is drawn.
 constexpr size_t STREAM_POLL = 32;
+// Streamed faces smaller than this on screen (square pixels) are left out:
+// they cover a pixel's centre only now and then, and cost a triangle each.
+constexpr float MIN_STREAMED_FACE_PIXELS = 0.5f;
 // Darkness at the centre of a blob shadow.
 constexpr float BLOB_SHADOW_OPACITY = 0.5f;
 
@@ -529,8 +532,10 @@ void GlRenderer::DrawScene(Camera& camera) {
     // Small vertex-lit meshes in one stream, placed and built while the
     // rasteriser works: first on the shadow map (the first draw below would
     // only wait for it), the rest on the world's faces once they are flushed.
+    const float halfFov = glm::radians(std::clamp(camera.FieldOfView(), 1.0f, 179.0f)) * 0.5f;
     m_small.Begin(BatchLighting{cameraPos, sun.direction, lightColor, sky, ground, fogColor, s.fogStart, s.fogEnd,
-                                s.fogAmount, shadow.texelWorld * 1.5f, gamma});
+                                s.fogAmount, shadow.texelWorld * 1.5f, gamma,
+                                static_cast<float>(m_viewport.y) * 0.5f / std::tan(halfFov), MIN_STREAMED_FACE_PIXELS});
     for (const DrawItem& it : m_streamed) m_small.Add(it.mesh, it.model, it.color, it.glow);
     size_t placed = 0;
     const auto buildStream = [&](GLsync until) {

@@ -67,6 +67,8 @@ bool SmallMeshBatcher::Prepare(uint32_t id, const PackedMesh& packed, bool gamma
             p.indices.push_back(local[v]);
         }
         f.indexCount += 3;
+        const glm::vec3 a = PositionOf(first), b = PositionOf(packed.vertices[tri[1]]), c = PositionOf(packed.vertices[tri[2]]);
+        f.area += 0.5f * glm::length(glm::cross(b - a, c - a));
     }
     return true;
 }
@@ -101,6 +103,12 @@ void SmallMeshBatcher::Add(uint32_t id, const glm::mat4& model, const glm::vec4&
     const glm::vec3 tintLinear(lin(tint.r), lin(tint.g), lin(tint.b));
     const uint8_t glowBytes[4] = {ToByte(glow.r), ToByte(glow.g), ToByte(glow.b), ToByte(glow.a)};
     const float fogSpan = 1.0f / std::max(L.fogEnd - L.fogStart, 0.001f);
+    // A face of model area A, turned by the cofactor matrix to the area vector
+    // cof * n * A in the world, spans A * dot(cof * n, e) / |e|^3 radians
+    // squared seen from the eye at e from its first corner; compared squared,
+    // without a root: (A * dot * k)^2 < |e|^6 with k = pixelsPerRadian^2 / minFacePixels.
+    const bool dropSmall = L.minFacePixels > 0.0f && L.pixelsPerRadian > 0.0f;
+    const float pixelScale = dropSmall ? L.pixelsPerRadian * L.pixelsPerRadian / L.minFacePixels : 0.0f;
     // Room for every corner and index of the instance, so the loops below
     // write without checking (the arrays keep their capacity across frames).
     size_t vertexCount = m_vertices.size(), indexCount = m_indices.size();
@@ -111,7 +119,13 @@ void SmallMeshBatcher::Add(uint32_t id, const glm::mat4& model, const glm::vec4&
     for (const Face& f : p.faces) {
         const Corner* corners = &p.corners[f.firstCorner];
         const glm::vec3 first = m * corners[0].position + t;
-        if (glm::dot(cof * f.normal, L.eye - first) <= 0.0f) continue;  // turned from the eye
+        const glm::vec3 toEye = L.eye - first;
+        const float facing = glm::dot(cof * f.normal, toEye);
+        if (facing <= 0.0f) continue;  // turned from the eye
+        if (dropSmall) {
+            const float seen = f.area * facing * pixelScale, d2 = glm::dot(toEye, toEye);
+            if (seen * seen < d2 * d2 * d2) continue;  // under minFacePixels on screen
+        }
         const glm::vec3 n = glm::normalize(m * (f.normal * invScale2));
         const float ndl = std::max(glm::dot(n, -L.lightDir), 0.0f);
         const glm::vec3 ambient = glm::mix(L.ground, L.sky, n.y * 0.5f + 0.5f) * tintLinear;

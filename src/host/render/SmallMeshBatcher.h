@@ -7,7 +7,8 @@
 //
 // Per instance the CPU transforms the mesh's faces (runs of triangles that
 // share one plane) into the world, leaves out the faces turned from the eye
-// (back-face culling would drop them after shading anyway), and lights the
+// (back-face culling would drop them after shading anyway) and those too
+// small on screen to cover a pixel's centre but by chance, and lights the
 // rest as the scene shader lights a vertex-lit mesh: the albedo in linear
 // light (converted once, when the mesh is prepared), the hemispherical
 // ambient and the fog folded into one colour, the sun into another. The
@@ -48,6 +49,14 @@ struct BatchLighting {
     float fogStart = 70.0f, fogEnd = 220.0f, fogAmount = 0.0f;
     float normalOffset = 0.0f;               // metres at a face lit head-on
     bool gamma = true;                       // colours are converted to linear light
+    // Faces whose area on screen is under `minFacePixels` square pixels are
+    // left out, the area worked out with `pixelsPerRadian` (half the viewport
+    // height over the tangent of half the vertical field of view). Such a face
+    // covers a pixel's centre only by chance (a pixel now and then along a
+    // grazing side or a far thin part), yet costs the rasteriser a triangle
+    // set-up and a block of shading like any other. 0 keeps every face.
+    float pixelsPerRadian = 0.0f;
+    float minFacePixels = 0.0f;
 };
 
 class SmallMeshBatcher {
@@ -77,6 +86,7 @@ private:
     };
     struct Face {
         glm::vec3 normal;     // model space, unit (all its triangles share it)
+        float area = 0.0f;    // model space, square metres
         uint32_t firstCorner = 0, cornerCount = 0;
         uint32_t firstIndex = 0, indexCount = 0;  // indices count from the face's first corner
     };

@@ -190,8 +190,8 @@ TEST(MeshLibrary, EveryWorldsPiecesFitTheBlock) {
 }
 
 TEST(MeshLibrary, ZombieVariantKeepsShapeAndChangesColours) {
-    const Mesh* human = Library().Find("character_head");
-    const Mesh* zombie = Library().Find("zombie_head");
+    const Mesh* human = Library().Find("character_arm");
+    const Mesh* zombie = Library().Find("zombie_arm");
     ASSERT_TRUE(human && zombie);
     ASSERT_EQ(human->Positions, zombie->Positions);
     EXPECT_NE(human->Colors, zombie->Colors);
