@@ -22,6 +22,7 @@ void AudioSource::OnCreate() {
     m_system = &GetScene().GetEngine().Audio();
     m_system->Register(this);
     m_group = m_system->Mixer().FindGroup(outputGroup);
+    if (m_playing) m_system->StartedPlaying(this);
 }
 
 void AudioSource::OnEnable() {
@@ -38,7 +39,10 @@ void AudioSource::Play() {
     m_cursor = 0.0;
     m_playing = clip != nullptr && clip->SampleCount() > 0;
     m_fresh = true;
-    if (m_system != nullptr) m_group = m_system->Mixer().FindGroup(outputGroup);
+    if (m_system != nullptr) {
+        m_group = m_system->Mixer().FindGroup(outputGroup);
+        if (m_playing) m_system->StartedPlaying(this);
+    }
 }
 
 void AudioSource::Stop() {

@@ -51,7 +51,11 @@ protected:
     void OnDestroyed() override;
 
 private:
+    friend class AudioSystem;
     AudioSystem* m_system = nullptr;
+    bool m_listed = false;  // in the system's list of playing sources
+    static constexpr size_t UNLISTED = static_cast<size_t>(-1);
+    size_t m_index = UNLISTED;  // place in the system's list of sources
     double m_cursor = 0.0;  // in clip samples
     bool m_playing = false;
     int m_group = -1;

@@ -29,15 +29,47 @@ AudioSystem::AudioSystem(std::unique_ptr<AudioDevice> device) : m_device(std::mo
 }
 
 void AudioSystem::Register(AudioSource* s) {
-    if (std::find(m_sources.begin(), m_sources.end(), s) == m_sources.end()) m_sources.push_back(s);
+    // Each source knows its place in the list, so a pool of thousands
+    // registers and leaves in constant time a source.
+    if (s->m_index != AudioSource::UNLISTED) return;
+    s->m_index = m_sources.size();
+    m_sources.push_back(s);
+    if (m_playing.capacity() < m_sources.capacity()) m_playing.reserve(m_sources.capacity());
     // Sources register when their objects are made (pools at level start),
     // so the per-mix voice list grows then, never while mixing.
     if (m_voices.capacity() < m_sources.capacity()) m_voices.reserve(m_sources.capacity());
 }
 
 void AudioSystem::Unregister(AudioSource* s) {
-    auto it = std::find(m_sources.begin(), m_sources.end(), s);
-    if (it != m_sources.end()) m_sources.erase(it);
+    if (s->m_index < m_sources.size() && m_sources[s->m_index] == s) {
+        AudioSource* last = m_sources.back();
+        m_sources[s->m_index] = last;
+        last->m_index = s->m_index;
+        m_sources.pop_back();
+    }
+    s->m_index = AudioSource::UNLISTED;
+    if (s->m_listed) {
+        m_playing.erase(std::find(m_playing.begin(), m_playing.end(), s));
+        s->m_listed = false;
+    }
+}
+
+void AudioSystem::StartedPlaying(AudioSource* s) {
+    if (s->m_listed) return;
+    s->m_listed = true;
+    m_playing.push_back(s);
+}
+
+void AudioSystem::DropStopped() {
+    size_t kept = 0;
+    for (AudioSource* s : m_playing) {
+        if (s->IsPlaying()) {
+            m_playing[kept++] = s;
+        } else {
+            s->m_listed = false;
+        }
+    }
+    m_playing.resize(kept);
 }
 
 void AudioSystem::SetPaused(bool paused) {
@@ -90,11 +122,12 @@ void AudioSystem::Update(float realSeconds) {
     if (frames == 0) return;
     m_pendingFrames -= static_cast<double>(frames);
     if (m_device->DiscardsOutput()) {
-        for (AudioSource* s : m_sources) s->Advance(frames, rate);
+        for (AudioSource* s : m_playing) s->Advance(frames, rate);
+        DropStopped();
         return;
     }
     m_voices.clear();
-    for (AudioSource* s : m_sources) {
+    for (AudioSource* s : m_playing) {
         if (!s->IsPlaying()) continue;
         const float group = m_mixer.GroupGain(s->GroupIndex() < 0 ? 0 : s->GroupIndex());
         const StereoGain place = SpatialGain(*s);
@@ -102,7 +135,7 @@ void AudioSystem::Update(float realSeconds) {
         m_voices.push_back(Voice{s, gain, std::max(gain.left, gain.right) * s->volume, m_voices.size()});
     }
     if (m_voices.size() > MAX_VOICES) {
-        // Loudest first; among equals the earlier registered source wins.
+        // Loudest first; among equals the one playing longer wins.
         std::sort(m_voices.begin(), m_voices.end(), [](const Voice& a, const Voice& b) {
             return a.loudness != b.loudness ? a.loudness > b.loudness : a.order < b.order;
         });
@@ -117,6 +150,7 @@ void AudioSystem::Update(float realSeconds) {
     m_limiter.Prepare(rate);
     m_limiter.Process(m_buffer.data(), frames);
     m_device->Submit(m_buffer.data(), frames);
+    DropStopped();
 }
 
 }  // namespace bt

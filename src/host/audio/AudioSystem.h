@@ -44,12 +44,17 @@ public:
 
     void Register(AudioSource* s);
     void Unregister(AudioSource* s);
+    // A registered source that starts playing joins the list a mix walks;
+    // it leaves that list at the first mix after it has stopped, so a pool of
+    // thousands of silent sources costs a mix nothing.
+    void StartedPlaying(AudioSource* s);
     // Mixes realSeconds of sound.
     void Update(float realSeconds);
     // While paused nothing advances and nothing is heard.
     void SetPaused(bool paused);
     bool Paused() const { return m_paused; }
     size_t SourceCount() const { return m_sources.size(); }
+    size_t PlayingCount() const { return m_playing.size(); }
     static constexpr size_t MAX_VOICES = 32;
     static constexpr float SAME_SOUND_VOICES = 3.0f;
 
@@ -68,6 +73,9 @@ private:
     std::unique_ptr<AudioDevice> m_device;
     AudioMixer m_mixer;
     std::vector<AudioSource*> m_sources;
+    std::vector<AudioSource*> m_playing;  // in the order they started playing
+    // Lets go of the sources in m_playing that have stopped, keeping the order.
+    void DropStopped();
     std::vector<float> m_buffer;
     struct Voice {
         AudioSource* source;

@@ -210,3 +210,79 @@ TEST(StackedVoices, ManyVoicesOfOneSoundAreThinnedAFewAndOtherSoundsKeepTheirLev
 
 }  // namespace
 }  // namespace bt
+
+namespace bt {
+namespace {
+
+// A mix walks only the sources that play: a pool of silent ones costs it
+// nothing, and a source leaves the walk however it stops, on a device that
+// is heard and on one that discards its output (headless).
+TEST(PlayingSources, OnlyPlayingSourcesAreWalkedAndEachWayOfStoppingLetsGo) {
+    enum class Stop { CLIP_ENDS, STOP_CALL, DEACTIVATED, DESTROYED };
+    const struct Case {
+        const char* what;
+        Stop how;
+    } cases[] = {{"clip ends", Stop::CLIP_ENDS},
+                 {"stopped", Stop::STOP_CALL},
+                 {"object deactivated", Stop::DEACTIVATED},
+                 {"object destroyed", Stop::DESTROYED}};
+    for (const bool heard : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.what << (heard ? ", heard" : ", discarded"));
+            auto capture = std::make_unique<CaptureAudioDevice>();
+            CaptureAudioDevice* dev = capture.get();
+            test::TestEngine e(1, heard ? std::unique_ptr<AudioDevice>(std::move(capture))
+                                        : std::make_unique<SilentAudioDevice>());
+            AudioSystem& audio = e->Audio();
+            auto clip = std::make_shared<AudioClip>("dc", 48000, std::vector<float>(4800, 0.25f));  // 0.1 s
+            std::vector<AudioSource*> pool;
+            for (int i = 0; i < 50; ++i) {
+                auto* s = e.GetScene().CreateObject("voice")->AddComponent<AudioSource>();
+                s->clip = clip;
+                pool.push_back(s);
+            }
+            EXPECT_EQ(audio.SourceCount(), 50u);
+            e.Frames(2);
+            EXPECT_EQ(audio.PlayingCount(), 0u);
+
+            AudioSource* voice = pool[17];
+            voice->Play();
+            voice->Play();  // playing again starts over, listed once
+            e.Frames(1);
+            EXPECT_EQ(audio.PlayingCount(), 1u);
+            EXPECT_TRUE(voice->IsPlaying());
+            if (heard) {
+                EXPECT_NEAR(dev->Samples().back(), 0.25f, 1e-4f);
+            }
+
+            switch (c.how) {
+                case Stop::CLIP_ENDS: e.Frames(30); break;
+                case Stop::STOP_CALL: voice->Stop(); break;
+                case Stop::DEACTIVATED: voice->Owner()->SetActive(false); break;
+                case Stop::DESTROYED: e.GetScene().Destroy(voice->Owner()); break;
+            }
+            e.Frames(2);
+            EXPECT_EQ(audio.PlayingCount(), 0u);
+            if (heard) {
+                EXPECT_EQ(dev->Samples().back(), 0.0f);
+            }
+            EXPECT_EQ(audio.SourceCount(), c.how == Stop::DESTROYED ? 49u : 50u);
+
+            // Another source of the pool plays and is heard; the first can
+            // play again where it still exists.
+            pool[3]->Play();
+            if (c.how != Stop::DESTROYED) {
+                if (c.how == Stop::DEACTIVATED) voice->Owner()->SetActive(true);
+                voice->Play();
+            }
+            e.Frames(1);
+            EXPECT_EQ(audio.PlayingCount(), c.how == Stop::DESTROYED ? 1u : 2u);
+            if (heard) {
+                EXPECT_NEAR(dev->Samples().back(), c.how == Stop::DESTROYED ? 0.25f : 0.5f, 1e-4f);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace bt
