@@ -69,25 +69,6 @@ std::int32_t CellOf(btScalar coordinate) {
     return static_cast<std::int32_t>(std::clamp(c, -MAX_CELL, MAX_CELL));
 }
 
-// Slab test of a ray (origin, inverse unit direction) against a box within [0, maxT].
-bool RayMeetsBox(const btVector3& origin, const btVector3& invDir, const btVector3& lo, const btVector3& hi,
-                 btScalar maxT) {
-    btScalar tMin = 0;
-    btScalar tMax = maxT;
-    for (int i = 0; i < 3; ++i) {
-        btScalar t0 = (lo[i] - origin[i]) * invDir[i];
-        btScalar t1 = (hi[i] - origin[i]) * invDir[i];
-        if (t0 > t1) {
-            std::swap(t0, t1);
-        }
-        tMin = std::max(tMin, t0);
-        tMax = std::min(tMax, t1);
-        if (tMin > tMax) {
-            return false;
-        }
-    }
-    return true;
-}
 
 btVector3 InverseDirection(const btVector3& dir) {
     btVector3 inv(0, 0, 0);
@@ -273,22 +254,29 @@ void PairBroadphase::SortGrid() {
     }
 }
 
+// Sorts the grid again if a leaf changed cell, and gives back what hands
+// each leaf to f at most once in this query.
 template <typename F>
-void PairBroadphase::ForGridInBox(const btDbvtVolume& box, F&& f) {
-    if (m_grid.empty()) {
-        return;
-    }
+auto PairBroadphase::GridVisitor(F& f) {
     if (!m_gridSorted) {
         SortGrid();
     }
     const std::uint32_t stamp = NextStamp();
-    const auto visit = [&](std::uint32_t index) {
+    return [this, stamp, &f](std::uint32_t index) {
         GridLeaf& leaf = m_grid[index];
         if (leaf.Stamp != stamp) {
             leaf.Stamp = stamp;
             f(leaf);
         }
     };
+}
+
+template <typename F>
+void PairBroadphase::ForGridInBox(const btDbvtVolume& box, F&& f) {
+    if (m_grid.empty()) {
+        return;
+    }
+    const auto visit = GridVisitor(f);
     // Leaves listed up to the widest span further down reach into the box.
     const std::int32_t x0 = CellOf(box.Mins().x()) - m_spanX;
     const std::int32_t z0 = CellOf(box.Mins().z()) - m_spanZ;
@@ -327,17 +315,7 @@ void PairBroadphase::ForGridAlongRay(const btVector3& from, const btVector3& dir
     if (m_grid.empty()) {
         return;
     }
-    if (!m_gridSorted) {
-        SortGrid();
-    }
-    const std::uint32_t stamp = NextStamp();
-    const auto visit = [&](std::uint32_t index) {
-        GridLeaf& leaf = m_grid[index];
-        if (leaf.Stamp != stamp) {
-            leaf.Stamp = stamp;
-            f(leaf);
-        }
-    };
+    const auto visit = GridVisitor(f);
     constexpr btScalar MAX_PIECES = 4096;
     // Pieces are widened a little: the leaf tests work the ray's points out
     // in their own way, and a leaf they meet on a cell's edge must be in a
@@ -394,7 +372,8 @@ void PairBroadphase::MovingAlongRay(const btVector3& from, const btVector3& dir,
     const btVector3 invDir = InverseDirection(dir);
     const btVector3 none(0, 0, 0);
     ForGridAlongRay(from, dir, none, none, [&visitor] { return visitor.Limit(); }, [&](const GridLeaf& leaf) {
-        if (RayMeetsBox(from, invDir, leaf.Box.Mins(), leaf.Box.Maxs(), visitor.Limit())) {
+        btScalar enter = 0;
+        if (RayHitsBox(from, invDir, leaf.Box.Mins(), leaf.Box.Maxs(), visitor.Limit(), enter)) {
             visitor.Visit(leaf.Owner);
         }
     });

@@ -2,7 +2,9 @@
 
 // Internal to the physics library: this header includes Bullet.
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
@@ -10,6 +12,28 @@
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
 
 namespace bt::physics {
+
+// Slab test of a ray (origin, inverse direction) against a box within
+// [0, maxT]; on a hit, enter is where the ray goes in (0 if it starts inside).
+inline bool RayHitsBox(const btVector3& origin, const btVector3& invDir, const btVector3& lo, const btVector3& hi,
+                       btScalar maxT, btScalar& enter) {
+    btScalar tMin = 0;
+    btScalar tMax = maxT;
+    for (int i = 0; i < 3; ++i) {
+        btScalar t0 = (lo[i] - origin[i]) * invDir[i];
+        btScalar t1 = (hi[i] - origin[i]) * invDir[i];
+        if (t0 > t1) {
+            std::swap(t0, t1);
+        }
+        tMin = std::max(tMin, t0);
+        tMax = std::min(tMax, t1);
+        if (tMin > tMax) {
+            return false;
+        }
+    }
+    enter = tMin;
+    return true;
+}
 
 // The broadphase of a PhysicsWorld. The world only tracks pairs that have a
 // dynamic body or a trigger on at least one side, so the bodies live in
@@ -138,6 +162,8 @@ private:
     void SortGrid();
     std::uint32_t Bucket(std::int32_t x, std::int32_t z) const;
     std::uint32_t NextStamp();
+    template <typename F>
+    auto GridVisitor(F& f);
     // Calls f(GridLeaf&) once for each kinematic leaf whose cells meet the box.
     template <typename F>
     void ForGridInBox(const btDbvtVolume& box, F&& f);

@@ -328,26 +328,6 @@ struct FastClosestRay final : btBroadphaseRayCallback {
     btVector3 Normal{0, 0, 0};
 };
 
-// Slab test of a ray (origin, inverse direction) against an AABB within [0, maxT].
-bool RayHitsAabb(const btVector3& origin, const btVector3& invDir, const btVector3& lo, const btVector3& hi,
-                 float maxT, float& enter) {
-    float tMin = 0.0f;
-    float tMax = maxT;
-    for (int i = 0; i < 3; ++i) {
-        float t0 = (lo[i] - origin[i]) * invDir[i];
-        float t1 = (hi[i] - origin[i]) * invDir[i];
-        if (t0 > t1) {
-            std::swap(t0, t1);
-        }
-        tMin = std::max(tMin, t0);
-        tMax = std::min(tMax, t1);
-        if (tMin > tMax) {
-            return false;
-        }
-    }
-    enter = tMin;
-    return true;
-}
 
 // Walks a broadphase tree nearest child first and prunes every node that
 // starts beyond the best hit so far (Bullet's own walk never shortens the ray).
@@ -365,7 +345,7 @@ void ClosestRayWalk(const btDbvtNode* root, FastClosestRay& ray) {
                            ray.m_rayDirectionInverse[2]);
     float rootEnter = 0.0f;
     if (root != nullptr &&
-        RayHitsAabb(ray.From, invDir, root->volume.Mins(), root->volume.Maxs(), ray.Best, rootEnter)) {
+        RayHitsBox(ray.From, invDir, root->volume.Mins(), root->volume.Maxs(), ray.Best, rootEnter)) {
         stack[top++] = {root, rootEnter};
     }
     while (top > 0) {
@@ -385,8 +365,8 @@ void ClosestRayWalk(const btDbvtNode* root, FastClosestRay& ray) {
         float e1 = 0.0f;
         const btDbvtNode* a = node->childs[0];
         const btDbvtNode* b = node->childs[1];
-        const bool hitA = RayHitsAabb(ray.From, invDir, a->volume.Mins(), a->volume.Maxs(), ray.Best, e0);
-        const bool hitB = RayHitsAabb(ray.From, invDir, b->volume.Mins(), b->volume.Maxs(), ray.Best, e1);
+        const bool hitA = RayHitsBox(ray.From, invDir, a->volume.Mins(), a->volume.Maxs(), ray.Best, e0);
+        const bool hitB = RayHitsBox(ray.From, invDir, b->volume.Mins(), b->volume.Maxs(), ray.Best, e1);
         // Push the farther child first so the nearer one is visited first.
         if (hitA && hitB) {
             if (e0 <= e1) {
@@ -557,7 +537,7 @@ struct AllSweepHits final : btCollisionWorld::ConvexResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         float enter = 0.0f;
         if (!PassesQuery(proxy, Mask, Triggers) ||
-            !RayHitsAabb(Origin, InvDir, proxy->m_aabbMin - Radius, proxy->m_aabbMax + Radius, Length, enter)) {
+            !RayHitsBox(Origin, InvDir, proxy->m_aabbMin - Radius, proxy->m_aabbMax + Radius, Length, enter)) {
             return false;
         }
         // Triangle meshes are swept here, in closed form; the rest by the
